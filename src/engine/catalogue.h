@@ -1,0 +1,87 @@
+#pragma once
+// The fixed vocabulary of looks: every native style with its shader, colours, tuning,
+// passes and simulation; the five palettes; the 24 styles a user can pick. Constant
+// data, built once on first use.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/style_model.h"
+
+namespace glimfen {
+
+struct NativeStyle {
+    enum class Particles { none, over, add };
+    enum class Board { none, trails, fresh };
+
+    std::string id;
+    std::string fragment;
+    std::string c1;
+    std::string c2;
+    std::string bg;
+    double speed = 1.0;
+    double density = 50;
+    double scale = 1.0;
+    double fade = 0.6;
+    double size = 1.0;
+    double spacing = 14;
+    double brightness = 1.0;
+    std::int64_t seed = 7;
+    double renderScale = 0.5;
+    std::vector<std::string> palettes{"own"};
+    Particles particles = Particles::none;
+    Board board = Board::none;
+    Particles boardBlend = Particles::over;
+    bool boardGlow = false;
+    std::function<std::unique_ptr<StyleModel>()> makeModel = [] { return std::make_unique<StyleModel>(); };
+
+    // The catalogue: 25 entries keyed by id.
+    static const std::map<std::string, NativeStyle>& all();
+    // The entry for an id, or nullptr.
+    static const NativeStyle* find(const std::string& id);
+};
+
+// Case names as the pipeline keys spell them.
+const char* name(NativeStyle::Particles p);
+const char* name(NativeStyle::Board b);
+
+struct Palette {
+    std::string id;
+    std::string name;
+    std::string c1;
+    std::string c2;
+    std::string bg;
+
+    static const std::vector<Palette>& all();
+    // The palette with exactly this id, else the first one ("own").
+    static const Palette& find(const std::string& id);
+};
+
+// The renderer's only input.
+struct NativeSettings {
+    NativeStyle style;
+    double speed;       // user speed x style speed
+    double brightness;  // user factor
+    double density;     // user amount factor
+    Palette palette;
+    bool breathe;
+    bool mouse;
+    int fps;
+};
+
+// One row of the list of styles a user can pick, in the order offered.
+struct StyleChoice {
+    std::string id;
+    std::string name;
+};
+const std::vector<StyleChoice>& styleChoices();
+
+// The palette a style shows for a stored palette id: the stored one when the style
+// offers it, otherwise "own".
+const Palette& paletteFor(const NativeStyle& style, const std::string& storedId);
+
+} // namespace glimfen

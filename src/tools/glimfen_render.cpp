@@ -1,0 +1,72 @@
+// glimfen-render: headless renders, frame dumps, thumbnails and timing of the styles.
+// Needs no display.
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QGuiApplication>
+
+#include "tools/cli.h"
+#include "tools/commands.h"
+
+namespace glimfen::tools {
+
+const std::vector<Command>& commands()
+{
+    static const std::vector<Command> list{
+        {"dump", "print the simulation's frame data as JSON lines", dumpCommand, false},
+    };
+    return list;
+}
+
+} // namespace glimfen::tools
+
+namespace {
+
+void usage(std::ostream& out)
+{
+    out << "usage: glimfen-render COMMAND [options]\n"
+           "Renders Glimfen Desktop's styles without a display.\n\nCommands:\n";
+    for (const auto& c : glimfen::tools::commands())
+        out << "  " << c.name << std::string(10 - std::min<std::size_t>(9, std::string(c.name).size()), ' ')
+            << c.summary << "\n";
+    out << "\n'glimfen-render COMMAND --help' describes a command's options.\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty()) {
+        usage(std::cerr);
+        return 2;
+    }
+    if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+        usage(std::cout);
+        return 0;
+    }
+    for (const auto& c : glimfen::tools::commands()) {
+        if (words[0] != c.name)
+            continue;
+        std::unique_ptr<QGuiApplication> app;
+        if (c.needsGui) {
+            // Pictures and GPU work need no display: Qt paints offscreen.
+            if (!std::getenv("QT_QPA_PLATFORM"))
+                setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            app = std::make_unique<QGuiApplication>(argc, argv);
+        }
+        try {
+            return c.run(std::vector<std::string>(words.begin() + 1, words.end()));
+        } catch (const glimfen::cli::UsageError& e) {
+            std::cerr << "glimfen-render " << c.name << ": " << e.what() << "\n";
+            return 2;
+        }
+    }
+    std::cerr << "glimfen-render: unknown command \"" << words[0] << "\"\n";
+    usage(std::cerr);
+    return 2;
+}

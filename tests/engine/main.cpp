@@ -1,0 +1,14 @@
+// The engine's pictures paint text with fonts, which needs a Qt application object; it
+// runs on the offscreen platform, so no display is needed.
+#include <cstdlib>
+
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
