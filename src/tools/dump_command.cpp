@@ -104,7 +104,15 @@ int dumpCommand(const std::vector<std::string>& words)
         line += ",\"count\":" + std::to_string(f.count);
         line += ",\"boardFade\":" + shortestText(f.boardFade);
         line += ",\"zw\":";
-        line += f.zw ? "[" + shortestText(f.zw->x) + "," + shortestText(f.zw->y) + "]" : std::string("null");
+        if (f.zw) {
+            line += '[';
+            line += shortestText(f.zw->x);
+            line += ',';
+            line += shortestText(f.zw->y);
+            line += ']';
+        } else {
+            line += "null";
+        }
         line += ",\"values\":";
         appendRecords(line, f.values);
         line += ",\"particles\":";
