@@ -1,6 +1,8 @@
 #include "engine/catalogue.h"
 
 #include "engine/styles/aurora_mesh_shift.h"
+#include "engine/styles/bokeh.h"
+#include "engine/styles/ripples_glitter_network.h"
 
 namespace glimfen {
 
@@ -88,22 +90,22 @@ std::map<std::string, NativeStyle> makeCatalogue()
         entry("snow", "f_plain", "#ffffff", "#9fc3ff", "#0b1422", {0.8, 55, 1.0, 0.35, 1.0, 14, 1.0, 7, 1.0}, over,
               {"own", "dusk"}),
         entry("bokeh", "f_bokeh", "#ff6b6b", "#b0122d", "#14050a", {0.5, 50, 1.0, 0.4, 1.0, 14, 1.0, 7, 0.5}, plain,
-              all5),
+              all5, model<BokehModel>()),
         entry("mist", "f_mist", "#dfe6ff", "#4f5f8f", "#0a0f1e", {0.6, 50, 1.0, 0.3, 1.0, 14, 1.0, 7, 0.25}, plain,
               {"own", "dusk", "forest", "ember", "tide"}),
         entry("ink", "f_ink", "#ff9ac1", "#4a6fe0", "#07060f", {0.5, 50, 1.0, 0.3, 1.0, 14, 1.0, 7, 0.33}, plain, all5),
         entry("caustics", "f_caustics", "#d8fbff", "#1592a8", "#04222c", {0.6, 50, 1.0, 0.4, 1.0, 14, 1.0, 7, 0.5},
               plain, {"own", "tide", "forest"}),
         entry("ripples", "f_ripples", "#e6fbff", "#7fd0f0", "#1f7fa8", {0.8, 40, 1.0, 0.4, 1.0, 14, 1.0, 7, 1.0},
-              plain, {"own", "tide", "dusk"}),
+              plain, {"own", "tide", "dusk"}, model<RipplesModel>()),
         entry("pixels", "f_pixels", "#c7a6ff", "#1d1630", "#09070f", {0.5, 40, 1.0, 0.6, 1.0, 22, 1.0, 7, 1.0}, plain,
               all5),
         entry("gridwarp", "f_gridwarp", "#9fd3ff", "#2a4a6a", "#060a10", {0.35, 50, 1.0, 0.55, 1.0, 28, 1.15, 7, 1.0},
               plain, all5),
         entry("glitter", "f_glitter", "#8fdcff", "#ff8a2a", "#02060c", {1.0, 80, 1.0, 0.4, 1.0, 14, 1.1, 7, 1.0}, add,
-              {"own", "ember", "dusk", "tide"}),
+              {"own", "ember", "dusk", "tide"}, model<GlitterModel>()),
         entry("network", "f_plain", "#9bd1ff", "#3b6cff", "#0b1020", {1.0, 45, 1.0, 0.6, 1.0, 20, 1.0, 7, 1.0}, over,
-              all5),
+              all5, model<NetworkModel>()),
         entry("rain", "f_plain", "#b6ffb0", "#1f8f4a", "#020804", {1.0, 60, 1.0, 0.4, 1.0, 16, 1.0, 7, 1.0}, over,
               {"own", "ember", "tide", "dusk"}),
         // c1 of "circuit" is red 255, green 210, blue 122.
