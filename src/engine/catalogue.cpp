@@ -2,6 +2,7 @@
 
 #include "engine/styles/aurora_mesh_shift.h"
 #include "engine/styles/bokeh.h"
+#include "engine/styles/rain.h"
 #include "engine/styles/ripples_glitter_network.h"
 
 namespace glimfen {
@@ -107,7 +108,7 @@ std::map<std::string, NativeStyle> makeCatalogue()
         entry("network", "f_plain", "#9bd1ff", "#3b6cff", "#0b1020", {1.0, 45, 1.0, 0.6, 1.0, 20, 1.0, 7, 1.0}, over,
               all5, model<NetworkModel>()),
         entry("rain", "f_plain", "#b6ffb0", "#1f8f4a", "#020804", {1.0, 60, 1.0, 0.4, 1.0, 16, 1.0, 7, 1.0}, over,
-              {"own", "ember", "tide", "dusk"}),
+              {"own", "ember", "tide", "dusk"}, model<RainModel>()),
         // c1 of "circuit" is red 255, green 210, blue 122.
         entry("circuit", "f_board", "#ffd27a", "#5fbf6a", "#0f4a2a", {1.0, 60, 1.0, 0.45, 1.1, 18, 1.0, 7, 1.0}, over,
               {"own", "ember", "dusk", "tide"}),
