@@ -2,6 +2,7 @@
 
 #include "engine/styles/aurora_mesh_shift.h"
 #include "engine/styles/bokeh.h"
+#include "engine/styles/circuit.h"
 #include "engine/styles/rain.h"
 #include "engine/styles/ripples_glitter_network.h"
 
@@ -111,7 +112,7 @@ std::map<std::string, NativeStyle> makeCatalogue()
               {"own", "ember", "tide", "dusk"}, model<RainModel>()),
         // c1 of "circuit" is red 255, green 210, blue 122.
         entry("circuit", "f_board", "#ffd27a", "#5fbf6a", "#0f4a2a", {1.0, 60, 1.0, 0.45, 1.1, 18, 1.0, 7, 1.0}, over,
-              {"own", "ember", "dusk", "tide"}),
+              {"own", "ember", "dusk", "tide"}, model<CircuitModel>()),
         entry("flow", "f_board", "#ffffff", "#751a41", "#070f22", {1.0, 50, 1.0, 0.65, 0.8, 14, 0.9, 7, 1.0},
               {P::none, B::trails, P::over, false}, all5),
         entry("swirl", "f_swirl", "#ff5fd8", "#4f7bff", "#0a0614", {0.7, 50, 1.0, 0.4, 1.0, 14, 1.0, 7, 1.0},

@@ -4,9 +4,23 @@
 #include <gtest/gtest.h>
 
 #include "engine/catalogue.h"
+#include "engine/style_maths.h"
 #include "engine/style_setup.h"
+#include "engine/styles/circuit.h"
 
 using namespace glimfen;
+
+namespace {
+
+// Circuit pulses restart after a pause drawn from the process's random source: give each
+// model its own repeatable one.
+void repeatable(StyleModel& m)
+{
+    if (auto* c = dynamic_cast<CircuitModel*>(&m))
+        c->setRestartSource([r = StyleMaths::RNG(99)]() mutable { return r.next(); });
+}
+
+} // namespace
 
 TEST(ModelIndependence, TwoInstancesOfEveryStyleSideBySide)
 {
@@ -18,6 +32,9 @@ TEST(ModelIndependence, TwoInstancesOfEveryStyleSideBySide)
         auto alone = buildModel(s, u, 800, 500);
         auto a = buildModel(s, u, 800, 500);
         auto b = buildModel(s, u, 640, 400); // another size, to disturb anything shared
+        repeatable(*alone);
+        repeatable(*a);
+        repeatable(*b);
         double t = 0;
         for (int i = 0; i < 40; ++i) {
             const double dt = i == 0 ? 0 : 1.0 / 30;
