@@ -1,0 +1,109 @@
+#pragma once
+// The process-wide GPU device: one GL 3.3 core context (see gl_context.h), the compiled
+// shader library, the pipeline cache and the placeholder texture, all made on first use
+// and kept for the life of the process. It is also the thin layer through which the
+// renderer draws: every GL call of the render layer is in the device's files
+// (device.cpp, gpu_resources.cpp, shader_library.cpp, egl_context.cpp); the renderer's
+// frame logic only asks for resources and encodes passes here.
+//
+// Main thread only (the thread that first asked for the device). Failures never throw:
+// they give an absent (null) resource and the caller skips what needed it.
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "engine/catalogue.h"
+#include "engine/style_model.h"
+#include "render/gl_context.h"
+#include "render/gpu_resources.h"
+#include "render/pixel_format.h"
+#include "render/shader_library.h"
+
+namespace glimfen::render {
+
+enum class LoadAction { load, clear };
+enum class Primitive { triangles, triangleStrip };
+
+// One draw in a pass. Buffers and textures may be absent; the shaders then read nothing
+// from that binding (records read as zero, textures as the placeholder's (0, 0, 0, 0)).
+struct DrawCall {
+    const Pipeline* pipeline = nullptr;
+    const ShaderUniforms* uniforms = nullptr; // the 208-byte block, for both stages
+    const Buffer* values = nullptr;           // fragment records ("values", texture unit 1)
+    const Buffer* records = nullptr;          // vertex records ("records", texture unit 2)
+    const GpuTexture* texture = nullptr;      // "tex0", texture unit 0
+    Primitive primitive = Primitive::triangles;
+    int vertices = 3;
+    int instances = 1;
+};
+
+class Device final : public GpuDevice {
+public:
+    // The device, made on first use; nullptr when the machine has none (no context).
+    static Device* shared();
+    // A device exists and its shader library compiled (compiling it on first use).
+    static bool available();
+    // A window host gives the device its context this way, before anything asks for the
+    // device; false (and the context is dropped) when the device was already made.
+    static bool useContext(std::unique_ptr<GlContext> context);
+
+    ~Device() override;
+
+    const char* name() const { return m_context->name(); }
+    // The shader library, compiled on first use; nullptr when the source is missing,
+    // unreadable or does not compile (the compiler's message is then in
+    // kShaderErrorPath). Never retried.
+    const ShaderLibrary* library();
+
+    // The cached pipeline for this combination; nullptr when a function is missing or
+    // linking fails (then nothing is cached and the next call tries again).
+    std::shared_ptr<Pipeline> pipeline(const std::string& vertex, const std::string& fragment,
+                                       NativeStyle::Particles blend, PixelFormat format, bool fade);
+    static std::string pipelineKey(const std::string& vertex, const std::string& fragment,
+                                   NativeStyle::Particles blend, PixelFormat format, bool fade);
+    std::size_t pipelineCount() const { return m_pipelines.size(); }
+
+    // The 1 x 1 placeholder, one pixel (0, 0, 0, 0), format 70.
+    const std::shared_ptr<Texture>& placeholder();
+
+    // GpuDevice: the picture as an 8-bit RGBA texture (format 70), linear filtering.
+    std::shared_ptr<GpuTexture> makeTexture(const pictures::Image& image) override;
+    // A render target (format 80 or 115), optionally with a full mipmap chain.
+    std::shared_ptr<Texture> makeRenderTexture(int w, int h, PixelFormat format, bool mipmapped);
+    // A buffer of length bytes for records; nullptr on failure.
+    std::shared_ptr<Buffer> makeBuffer(std::size_t length);
+
+    // Encoding. A pass draws into one texture; false when the target cannot be bound
+    // (the caller skips the pass).
+    bool beginPass(Texture& target, LoadAction load, const Float4& clearColour);
+    void draw(const DrawCall& call);
+    void endPass();
+    void generateMipmaps(Texture& texture);
+    // Hands the encoded work to the GPU without waiting for it.
+    void commit();
+    // Waits until the GPU has finished everything (timing and read-back only).
+    void finish();
+    // The texture's pixels as 8-bit RGBA, row 0 = the top of the picture.
+    pictures::Image readPixels(const Texture& texture);
+
+    bool makeCurrent() { return m_context->makeCurrent(); }
+
+private:
+    explicit Device(std::unique_ptr<GlContext> context);
+    bool setUp();
+
+    std::unique_ptr<GlContext> m_context;
+    std::once_flag m_libraryOnce;
+    std::unique_ptr<ShaderLibrary> m_library;
+    std::unordered_map<std::string, std::shared_ptr<Pipeline>> m_pipelines;
+    std::shared_ptr<Texture> m_placeholder;
+    bool m_placeholderTried = false;
+    std::uint32_t m_vertexArray = 0;  // the empty VAO every draw uses (no vertex attributes)
+    std::uint32_t m_uniformBuffer = 0; // the 208-byte block, rewritten per draw
+    Texture* m_target = nullptr;       // the pass being encoded
+};
+
+} // namespace glimfen::render

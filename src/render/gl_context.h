@@ -1,0 +1,30 @@
+#pragma once
+// The one OpenGL 3.3 core context that every renderer of the process draws with.
+//
+// Why one context: framebuffer and vertex-array objects are not shared between GL
+// contexts, only textures, buffers and programs are. The device therefore owns exactly
+// one context and does all its work there, into framebuffer objects. A window host
+// presents by making that same context current on its own window surface and blitting
+// the view's colour target to the window's back buffer (see RenderView).
+//
+// Two ways to get the context:
+//  - headless (tests, glimfen-render, the default): EglSurfacelessContext, an EGL
+//    context on Mesa's surfaceless platform; no display needed.
+//  - a Qt window host: before anything asks for the device, it hands
+//    Device::useContext() its own implementation of GlContext (a QOpenGLContext made
+//    current on a QOffscreenSurface for the device's work, and on each window to
+//    present). The render layer never assumes which one it runs on.
+
+namespace glimfen::render {
+
+class GlContext {
+public:
+    virtual ~GlContext() = default;
+    // Makes the context current on this thread if it is not already; false on failure.
+    // Any surface will do: the device only draws into framebuffer objects.
+    virtual bool makeCurrent() = 0;
+    // A short description for logs ("EGL surfaceless: llvmpipe ...").
+    virtual const char* name() const = 0;
+};
+
+} // namespace glimfen::render

@@ -1,0 +1,270 @@
+#include "render/native_background.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "engine/style_setup.h"
+
+namespace glimfen::render {
+
+namespace {
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+const Records& oneZeroRecord()
+{
+    static const Records one{Float4{0, 0, 0, 0}};
+    return one;
+}
+
+} // namespace
+
+NativeBackground::NativeBackground(std::unique_ptr<RenderView> view, Clock clock)
+    : m_view(std::move(view)), m_device(Device::shared()), m_clock(std::move(clock))
+{
+    m_started = now();
+    m_view->setPaused(true);
+    m_view->setDelegate([this] { render(); });
+}
+
+NativeBackground::~NativeBackground()
+{
+    m_view->setDelegate({});
+}
+
+bool NativeBackground::available()
+{
+    return Device::available();
+}
+
+double NativeBackground::now() const
+{
+    return m_clock ? m_clock() : steadySeconds();
+}
+
+void NativeBackground::apply(const NativeSettings& settings)
+{
+    m_settings = settings;
+    const NativeStyle& style = m_settings->style;
+    using P = NativeStyle::Particles;
+
+    if (m_device) {
+        m_pipeline = m_device->pipeline("vfull", style.fragment, P::none, PixelFormat::bgra8Unorm, false);
+        m_particlePipeline = style.particles != P::none
+                                 ? m_device->pipeline("vpart", "fpart", style.particles, PixelFormat::bgra8Unorm, false)
+                                 : nullptr;
+    }
+    if (m_device && style.board != NativeStyle::Board::none) {
+        m_boardParticles = m_device->pipeline("vpart", "fpart", style.boardBlend, PixelFormat::rgba16Float, false);
+        m_boardFade = m_device->pipeline("vfull", "f_fadeboard", P::none, PixelFormat::rgba16Float, true);
+    } else {
+        m_boardParticles.reset();
+        m_boardFade.reset();
+        m_boardTexture.reset();
+    }
+
+    fillUniforms(m_uniforms, *m_settings); // colours, brightness, density, offsets, extra
+    m_view->setPreferredFps(m_settings->fps);
+
+    const std::string newModelKey = glimfen::modelKey(*m_settings, m_uniforms);
+    const std::string newLookKey = glimfen::lookKey(*m_settings, m_uniforms);
+    if (newModelKey == m_modelKey && m_model) {
+        m_model->speed = m_settings->speed;
+        m_model->mouse = m_settings->mouse;
+        if (newLookKey != m_lookKey) {
+            m_lookKey = newLookKey;
+            m_texture = m_device ? m_model->texture(m_device, m_uniforms) : nullptr;
+        }
+    } else {
+        m_modelKey = newModelKey;
+        m_lookKey = newLookKey;
+        m_model.reset();
+        resizeDrawable();
+    }
+    if (m_view->paused())
+        m_view->drawNow();
+}
+
+void NativeBackground::resizeDrawable()
+{
+    if (!m_settings)
+        return;
+    const SizeF b = m_view->bounds();
+    const double k = m_settings->style.renderScale * m_view->backingScale();
+    m_view->setDrawableSize(int(std::max(std::round(b.width * k), 1.0)), int(std::max(std::round(b.height * k), 1.0)));
+    m_uniforms.size = {float(b.width), float(b.height)};
+    m_uniforms.pxPerPt = {float(k), float(k)};
+    m_model = buildModel(*m_settings, m_uniforms, b.width, b.height);
+    m_texture = m_device ? m_model->texture(m_device, m_uniforms) : nullptr;
+    m_boardTexture.reset();
+}
+
+void NativeBackground::setStrips(const Float4& widths, const Float4& fades, const Float4& darkness)
+{
+    m_uniforms.stripW = widths;
+    m_uniforms.stripS = fades;
+    m_uniforms.stripO = darkness;
+    if (m_view->paused())
+        m_view->drawNow();
+}
+
+void NativeBackground::setMouse(double x, double y)
+{
+    m_uniforms.mouse = {float(x), float(y)};
+}
+
+void NativeBackground::setRunning(bool running)
+{
+    if (running == this->running())
+        return;
+    m_lastFrame = 0;
+    m_view->setPaused(!running);
+}
+
+void NativeBackground::render()
+{
+    if (!m_pipeline || !m_device || !m_settings)
+        return;
+    const NativeStyle& style = m_settings->style;
+    const SizeF b = m_view->bounds();
+    if (float(b.width) != m_uniforms.size.x || float(b.height) != m_uniforms.size.y)
+        resizeDrawable();
+
+    const double t = now();
+    const double dt = m_lastFrame == 0 ? 0.0 : std::min(t - m_lastFrame, 0.1);
+    m_lastFrame = t;
+    m_styleTime += m_settings->speed * dt;
+    m_uniforms.t = float(std::fmod(m_styleTime, 100000.0));
+    m_uniforms.real = float(t - m_started);
+    m_poolIndex = (m_poolIndex + 1) % 3;
+
+    const auto simStart = std::chrono::steady_clock::now();
+    const FrameData frame = m_model ? m_model->frame(dt, m_styleTime, m_uniforms) : FrameData{};
+    const auto simEnd = std::chrono::steady_clock::now();
+    m_timing.simulation = std::chrono::duration<double>(simEnd - simStart).count();
+    m_timing.encoding = 0;
+
+    m_uniforms.pad.x = float(frame.count);
+    if (frame.zw) {
+        m_uniforms.extra.z = frame.zw->x;
+        m_uniforms.extra.w = frame.zw->y;
+    }
+
+    Texture* drawable = m_view->currentDrawable();
+    if (!drawable || !m_device->makeCurrent())
+        return; // the simulation has advanced; nothing is drawn
+
+    const ShaderUniforms copy = m_uniforms;
+    const GpuTexture* mainTexture = m_texture.get();
+    const GpuTexture* placeholder = m_device->placeholder().get();
+
+    if (style.board != NativeStyle::Board::none) {
+        Texture* board = ensureBoard();
+        if (board && m_boardParticles) {
+            const bool clear = style.board == NativeStyle::Board::fresh || m_boardFresh;
+            m_boardFresh = false;
+            ShaderUniforms boardCopy = copy;
+            boardCopy.pad.y = 1;
+            boardCopy.extra.w = frame.boardFade;
+            if (m_device->beginPass(*board, clear ? LoadAction::clear : LoadAction::load, Float4{0, 0, 0, 0})) {
+                if (clear)
+                    ++m_boardClears;
+                if (style.board == NativeStyle::Board::trails && frame.boardFade > 0 && m_boardFade) {
+                    DrawCall fade;
+                    fade.pipeline = m_boardFade.get();
+                    fade.uniforms = &boardCopy;
+                    m_device->draw(fade);
+                }
+                if (!frame.boardParticles.empty()) {
+                    if (Buffer* buffer = frameBuffer(frame.boardParticles, 2)) {
+                        DrawCall parts;
+                        parts.pipeline = m_boardParticles.get();
+                        parts.uniforms = &boardCopy;
+                        parts.records = buffer;
+                        parts.texture = placeholder;
+                        parts.primitive = Primitive::triangleStrip;
+                        parts.vertices = 4;
+                        parts.instances = int(frame.boardParticles.size() / 3);
+                        m_device->draw(parts);
+                    }
+                }
+                m_device->endPass();
+            }
+            if (style.boardGlow && board->mipmapLevels() >= 2)
+                m_device->generateMipmaps(*board);
+            mainTexture = board;
+        }
+    }
+
+    if (!m_device->beginPass(*drawable, LoadAction::clear, Float4{0, 0, 0, 1}))
+        return;
+    Buffer* values = frame.values.empty() ? nullptr : frameBuffer(frame.values, 0);
+    if (!values)
+        values = frameBuffer(oneZeroRecord(), 0);
+    DrawCall full;
+    full.pipeline = m_pipeline.get();
+    full.uniforms = &copy;
+    full.values = values;
+    full.texture = mainTexture ? mainTexture : placeholder;
+    m_device->draw(full);
+
+    if (m_particlePipeline && !frame.particles.empty()) {
+        if (Buffer* buffer = frameBuffer(frame.particles, 1)) {
+            DrawCall parts;
+            parts.pipeline = m_particlePipeline.get();
+            parts.uniforms = &copy;
+            parts.records = buffer;
+            parts.texture = m_texture ? m_texture.get() : placeholder;
+            parts.primitive = Primitive::triangleStrip;
+            parts.vertices = 4;
+            parts.instances = int(frame.particles.size() / 3);
+            m_device->draw(parts);
+        }
+    }
+    m_device->endPass();
+    m_view->present(*drawable);
+    m_device->commit();
+    m_timing.encoding = std::chrono::duration<double>(std::chrono::steady_clock::now() - simEnd).count();
+}
+
+Buffer* NativeBackground::frameBuffer(const Records& records, int kind)
+{
+    if (kind < 0 || kind > 2)
+        return nullptr;
+    auto& pool = m_pools[std::size_t(kind)];
+    const std::size_t bytes = records.size() * sizeof(Float4);
+    const std::size_t need = std::max<std::size_t>(bytes, 16);
+    if (!(pool.size() == 3 && pool[0]->length() >= need)) {
+        if (!m_device)
+            return nullptr;
+        std::vector<std::shared_ptr<Buffer>> made;
+        for (int i = 0; i < 3; ++i)
+            if (auto b = m_device->makeBuffer(2 * need))
+                made.push_back(std::move(b));
+        pool = std::move(made);
+        if (pool.size() < 3)
+            return nullptr;
+    }
+    Buffer* buffer = pool[std::size_t(m_poolIndex)].get();
+    if (!buffer->write(records.data(), bytes))
+        return nullptr;
+    return buffer;
+}
+
+Texture* NativeBackground::ensureBoard()
+{
+    const int w = m_view->drawableWidth(), h = m_view->drawableHeight();
+    if (m_boardTexture && m_boardTexture->width() == w && m_boardTexture->height() == h)
+        return m_boardTexture.get();
+    if (!m_device || !m_settings || w < 1 || h < 1)
+        return nullptr;
+    m_boardTexture = m_device->makeRenderTexture(w, h, PixelFormat::rgba16Float, m_settings->style.boardGlow);
+    m_boardFresh = true;
+    return m_boardTexture.get();
+}
+
+} // namespace glimfen::render

@@ -1,0 +1,114 @@
+#pragma once
+// The native renderer of one screen: takes NativeSettings through apply(), keeps the
+// style's simulation, and on every frame advances it, fills the uniform block and
+// encodes up to three kinds of GPU work through the device: a pass into the persistent
+// board texture, the style's full-screen pass, and the instanced particle pass.
+//
+// Frame logic only: every GL call is behind Device (device.h). Main thread only.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/catalogue.h"
+#include "engine/style_model.h"
+#include "render/device.h"
+#include "render/render_view.h"
+
+namespace glimfen::render {
+
+class NativeBackground {
+public:
+    // Seconds of a monotonic clock. The default is std::chrono::steady_clock; tools that
+    // render at a fixed frame rate give their own.
+    using Clock = std::function<double()>;
+
+    // Owns the view; the view is paused, asks this renderer to draw its frames, and its
+    // colour target is 8-bit (format 80). Works without a device too (then it never draws).
+    explicit NativeBackground(std::unique_ptr<RenderView> view, Clock clock = {});
+    ~NativeBackground();
+    NativeBackground(const NativeBackground&) = delete;
+    NativeBackground& operator=(const NativeBackground&) = delete;
+
+    // A device exists and the shader library compiled: hosts check this first.
+    static bool available();
+
+    RenderView& view() { return *m_view; }
+
+    void apply(const NativeSettings& settings);
+    // Edge strips as the shaders take them: widths, fades (both in points) and darkness,
+    // each (left, right, top, bottom). Draws one frame when paused.
+    void setStrips(const Float4& widths, const Float4& fades, const Float4& darkness);
+    // Pointer in points from the top-left corner, y down; -9999 when not on this screen.
+    void setMouse(double x, double y);
+    bool running() const { return !m_view->paused(); }
+    void setRunning(bool running);
+    // One frame now (the saver keeps the view paused and drives frames itself).
+    void drawFrame() { m_view->drawNow(); }
+
+    // The view's drawing delegate: one frame.
+    void render();
+
+    // Per-renderer GPU resources: the records in a buffer of pool `kind` (0 values,
+    // 1 particles, 2 board particles), and the board at the drawable size.
+    Buffer* frameBuffer(const Records& records, int kind);
+    Texture* ensureBoard();
+
+    // State, for hosts, tools and tests.
+    const ShaderUniforms& uniforms() const { return m_uniforms; }
+    const std::optional<NativeSettings>& settings() const { return m_settings; }
+    StyleModel* model() const { return m_model.get(); }
+    const std::shared_ptr<GpuTexture>& texture() const { return m_texture; }
+    const std::shared_ptr<Texture>& boardTexture() const { return m_boardTexture; }
+    const std::string& modelKey() const { return m_modelKey; }
+    const std::string& lookKey() const { return m_lookKey; }
+    const std::vector<std::shared_ptr<Buffer>>& pool(int kind) const { return m_pools[std::size_t(kind)]; }
+    int poolIndex() const { return m_poolIndex; }
+    double styleTime() const { return m_styleTime; }
+    const std::shared_ptr<Pipeline>& pipeline() const { return m_pipeline; }
+    const std::shared_ptr<Pipeline>& particlePipeline() const { return m_particlePipeline; }
+    const std::shared_ptr<Pipeline>& boardParticlesPipeline() const { return m_boardParticles; }
+    const std::shared_ptr<Pipeline>& boardFadePipeline() const { return m_boardFade; }
+    // How often a board pass started by clearing the board.
+    int boardClears() const { return m_boardClears; }
+
+    // Where the processor time of the last drawn frame went, in seconds.
+    struct Timing {
+        double simulation = 0; // the model's frame()
+        double encoding = 0;   // everything else in render(), up to the commit
+    };
+    const Timing& lastTiming() const { return m_timing; }
+
+private:
+    void resizeDrawable();
+    double now() const;
+
+    std::unique_ptr<RenderView> m_view;
+    Device* m_device = nullptr; // stands for the command queue: absent without a device
+    std::shared_ptr<Pipeline> m_pipeline;
+    std::shared_ptr<Pipeline> m_particlePipeline;
+    std::shared_ptr<Pipeline> m_boardParticles;
+    std::shared_ptr<Pipeline> m_boardFade;
+    std::optional<NativeSettings> m_settings;
+    ShaderUniforms m_uniforms;
+    double m_styleTime = 0;
+    double m_lastFrame = 0; // 0: no previous frame
+    Clock m_clock;
+    double m_started = 0;
+    std::unique_ptr<StyleModel> m_model;
+    std::shared_ptr<GpuTexture> m_texture;
+    std::string m_modelKey;
+    std::shared_ptr<Texture> m_boardTexture;
+    bool m_boardFresh = true;
+    std::string m_lookKey;
+    std::array<std::vector<std::shared_ptr<Buffer>>, 3> m_pools;
+    int m_poolIndex = 0;
+
+    int m_boardClears = 0;
+    Timing m_timing;
+};
+
+} // namespace glimfen::render

@@ -1,0 +1,205 @@
+#include "render/shader_library.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "render/gl_api.h"
+
+namespace glimfen::render {
+
+namespace {
+
+constexpr const char* kSectionMark = "//@section ";
+
+bool validName(const std::string& n)
+{
+    if (n.empty() || (n[0] != 'v' && n[0] != 'f'))
+        return false;
+    for (char c : n)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return true;
+}
+
+std::string trimmed(const std::string& s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r'))
+        --e;
+    return s.substr(b, e - b);
+}
+
+std::string shaderLog(GLuint shader)
+{
+    GLint n = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &n);
+    std::string log(std::size_t(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        glGetShaderInfoLog(shader, n, nullptr, log.data());
+    while (!log.empty() && (log.back() == '\0' || log.back() == '\n'))
+        log.pop_back();
+    return log;
+}
+
+} // namespace
+
+std::optional<ShaderSource> ShaderSource::parse(const std::string& text, std::string* error)
+{
+    ShaderSource out;
+    std::string* current = &out.prelude;
+    int line = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string l = text.substr(pos, end - pos);
+        ++line;
+        pos = end + 1;
+        if (l.rfind(kSectionMark, 0) == 0) {
+            const std::string name = trimmed(l.substr(std::string(kSectionMark).size()));
+            if (!validName(name)) {
+                if (error)
+                    *error = "Shaders.glsl:" + std::to_string(line) + ": bad section name \"" + name +
+                             "\" (letters, digits and _, starting with v for vertex or f for fragment)";
+                return std::nullopt;
+            }
+            for (const auto& s : out.sections)
+                if (s.name == name) {
+                    if (error)
+                        *error = "Shaders.glsl:" + std::to_string(line) + ": section \"" + name + "\" appears twice";
+                    return std::nullopt;
+                }
+            out.sections.push_back({name, {}, line + 1});
+            current = &out.sections.back().text;
+            continue;
+        }
+        *current += l;
+        *current += '\n';
+    }
+    return out;
+}
+
+ShaderLibrary::~ShaderLibrary()
+{
+    for (const auto& [name, shader] : m_functions)
+        glDeleteShader(shader);
+}
+
+std::unique_ptr<ShaderLibrary> ShaderLibrary::compile(const std::string& text, std::string* error)
+{
+    std::string why;
+    const auto source = ShaderSource::parse(text, &why);
+    if (!source) {
+        if (error)
+            *error = why;
+        return nullptr;
+    }
+    std::unique_ptr<ShaderLibrary> lib(new ShaderLibrary);
+    std::string messages;
+    const std::string preludeText = "#line 1 0\n" + source->prelude;
+    for (const auto& s : source->sections) {
+        const bool vertex = s.name[0] == 'v';
+        const std::string head = std::string("#version 330 core\n#define GLIMFEN_") +
+                                 (vertex ? "VERTEX" : "FRAGMENT") + " 1\n";
+        const std::string body = "#line " + std::to_string(s.firstLine) + " 0\n" + s.text;
+        const char* parts[] = {head.c_str(), preludeText.c_str(), body.c_str()};
+        GLuint shader = glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+        if (!shader) {
+            messages += "section " + s.name + ": cannot create a shader object\n";
+            continue;
+        }
+        glShaderSource(shader, 3, parts, nullptr);
+        glCompileShader(shader);
+        GLint ok = GL_FALSE;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            messages += "section " + s.name + ":\n" + shaderLog(shader) + "\n";
+            glDeleteShader(shader);
+            continue;
+        }
+        lib->m_functions[s.name] = shader;
+    }
+    if (!messages.empty()) {
+        if (error)
+            *error = "Shaders.glsl failed to compile (line numbers are the file's):\n" + messages;
+        return nullptr;
+    }
+    return lib;
+}
+
+std::uint32_t ShaderLibrary::function(const std::string& name) const
+{
+    const auto it = m_functions.find(name);
+    return it == m_functions.end() ? 0 : it->second;
+}
+
+std::vector<std::string> ShaderLibrary::names() const
+{
+    std::vector<std::string> out;
+    for (const auto& [name, shader] : m_functions)
+        out.push_back(name);
+    return out;
+}
+
+std::string shaderSourcePath()
+{
+    namespace fs = std::filesystem;
+    if (const char* env = std::getenv("GLIMFEN_SHADERS"); env && *env)
+        return env;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        // <prefix>/bin/program, <prefix>/lib/glimfen-desktop/program, or the saver's own
+        // folder that carries its resources beside it.
+        for (const fs::path& p : {exe.parent_path().parent_path() / "share/glimfen-desktop/shaders/Shaders.glsl",
+                                  exe.parent_path().parent_path().parent_path() / "share/glimfen-desktop/shaders/Shaders.glsl",
+                                  exe.parent_path() / "shaders/Shaders.glsl"}) {
+            if (fs::is_regular_file(p, ec))
+                return p.string();
+        }
+    }
+#ifdef GLIMFEN_RESOURCE_DIR
+    return std::string(GLIMFEN_RESOURCE_DIR) + "/shaders/Shaders.glsl";
+#else
+    return {};
+#endif
+}
+
+bool writeFileReplacing(const std::string& path, const std::string& text)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    std::string tmpl = (target.parent_path() / (target.filename().string() + ".XXXXXX")).string();
+    // mkstemp creates the file with O_CREAT | O_EXCL: it never opens what already exists.
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, 0644) == 0;
+    std::size_t done = 0;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += std::size_t(n);
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    // rename replaces the directory entry itself: a link standing at path is replaced,
+    // not followed; a folder there, or a name owned by someone else in a sticky /tmp,
+    // makes it fail and we leave things as they were.
+    if (ok && ::rename(tmpl.c_str(), path.c_str()) == 0)
+        return true;
+    ::unlink(tmpl.c_str());
+    return false;
+}
+
+} // namespace glimfen::render

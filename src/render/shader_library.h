@@ -1,0 +1,62 @@
+#pragma once
+// The compiled shader library: every section of Shaders.glsl compiled once, looked up by
+// function name. Sections and the prelude are described at the top of Shaders.glsl.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimfen::render {
+
+// The source split into its parts. Line numbers are those of the file (1-based), so the
+// compiler's messages point into Shaders.glsl.
+struct ShaderSource {
+    struct Section {
+        std::string name;
+        std::string text;
+        int firstLine = 1; // file line of the section's first text line
+    };
+    std::string prelude; // everything before the first section line
+    std::vector<Section> sections;
+
+    // Splits the text; a section line with a bad or repeated name is an error (*error set).
+    static std::optional<ShaderSource> parse(const std::string& text, std::string* error);
+};
+
+class ShaderLibrary {
+public:
+    ~ShaderLibrary();
+    ShaderLibrary(const ShaderLibrary&) = delete;
+    ShaderLibrary& operator=(const ShaderLibrary&) = delete;
+
+    // Compiles every section with the current GL context. nullptr when any section fails,
+    // with the compiler's messages (every failing section) in *error.
+    static std::unique_ptr<ShaderLibrary> compile(const std::string& text, std::string* error);
+
+    // The compiled shader object of a function, 0 when the library has none by that name.
+    std::uint32_t function(const std::string& name) const;
+    bool isVertex(const std::string& name) const { return !name.empty() && name[0] == 'v'; }
+    std::vector<std::string> names() const;
+
+private:
+    ShaderLibrary() = default;
+    std::map<std::string, std::uint32_t> m_functions;
+};
+
+// Where Shaders.glsl is: $GLIMFEN_SHADERS when set (a file path; for tests), else next to
+// the installed program (<prefix>/share/glimfen-desktop/shaders/Shaders.glsl, with the
+// program in <prefix>/bin or <prefix>/lib/...), else the source tree's resources/.
+std::string shaderSourcePath();
+
+// Where the compiler's message goes.
+inline constexpr const char* kShaderErrorPath = "/tmp/glimfen-desktop-shaders.txt";
+
+// Writes text to path by making a new unique file in the same folder and renaming it over
+// the name, so whatever stands at path (a file, a link to elsewhere) is replaced, never
+// opened or followed. False on any failure (the temporary file is removed).
+bool writeFileReplacing(const std::string& path, const std::string& text);
+
+} // namespace glimfen::render

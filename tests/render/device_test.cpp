@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "render/device.h"
+#include "render_fixture.h"
+
+using namespace glimfen;
+using namespace glimfen::render;
+using glimfen::testing::Renderer;
+using glimfen::testing::settingsFor;
+
+TEST(Device, HeadlessDeviceAndLibraryAreAvailable)
+{
+    ASSERT_NE(Device::shared(), nullptr) << "no EGL surfaceless device";
+    EXPECT_TRUE(Device::available());
+    const ShaderLibrary* lib = Device::shared()->library();
+    ASSERT_NE(lib, nullptr);
+    for (const char* f : {"vfull", "vpart", "fpart", "f_fadeboard", "f_plain", "f_board"})
+        EXPECT_NE(lib->function(f), 0u) << f;
+    EXPECT_EQ(lib->function("f_no_such_style"), 0u);
+    // A context can be handed over only before the device exists.
+    EXPECT_FALSE(Device::useContext(nullptr));
+}
+
+TEST(Device, PipelineKeysSpellTheFormatNumbers)
+{
+    using P = NativeStyle::Particles;
+    EXPECT_EQ(Device::pipelineKey("vfull", "f_aurora", P::none, PixelFormat::bgra8Unorm, false),
+              "vfull/f_aurora/none/80/false");
+    EXPECT_EQ(Device::pipelineKey("vfull", "f_fadeboard", P::none, PixelFormat::rgba16Float, true),
+              "vfull/f_fadeboard/none/115/true");
+    EXPECT_EQ(Device::pipelineKey("vpart", "fpart", P::add, PixelFormat::bgra8Unorm, false), "vpart/fpart/add/80/false");
+}
+
+TEST(Device, MissingFunctionLeavesThePipelineAbsentAndUncached)
+{
+    Device* d = Device::shared();
+    ASSERT_NE(d, nullptr);
+    const std::size_t before = d->pipelineCount();
+    EXPECT_EQ(d->pipeline("vfull", "f_no_such_style", NativeStyle::Particles::none, PixelFormat::bgra8Unorm, false),
+              nullptr);
+    // A vertex function where a fragment belongs is no pipeline either.
+    EXPECT_EQ(d->pipeline("vfull", "vpart", NativeStyle::Particles::none, PixelFormat::bgra8Unorm, false), nullptr);
+    EXPECT_EQ(d->pipelineCount(), before);
+}
+
+TEST(Device, TwoRenderersShareOnePipelinePerKey)
+{
+    Renderer a(320, 200), b(640, 400);
+    a.bg->apply(settingsFor("flow"));
+    b.bg->apply(settingsFor("flow"));
+    for (auto get : {&render::NativeBackground::pipeline, &render::NativeBackground::boardParticlesPipeline,
+                     &render::NativeBackground::boardFadePipeline}) {
+        ASSERT_NE(((*a.bg).*get)(), nullptr);
+        EXPECT_EQ(((*a.bg).*get)().get(), ((*b.bg).*get)().get());
+    }
+    EXPECT_EQ(a.bg->pipeline()->key(), "vfull/f_board/none/80/false");
+    EXPECT_EQ(a.bg->boardParticlesPipeline()->key(), "vpart/fpart/over/115/false");
+    EXPECT_EQ(a.bg->boardFadePipeline()->key(), "vfull/f_fadeboard/none/115/true");
+    EXPECT_EQ(a.bg->particlePipeline(), nullptr); // flow has no particle pass
+
+    Renderer c(100, 100), e(100, 100);
+    c.bg->apply(settingsFor("snow"));
+    e.bg->apply(settingsFor("network"));
+    ASSERT_NE(c.bg->particlePipeline(), nullptr);
+    EXPECT_EQ(c.bg->particlePipeline().get(), e.bg->particlePipeline().get()); // both "over"
+    EXPECT_EQ(c.bg->pipeline().get(), e.bg->pipeline().get());                 // both f_plain
+    EXPECT_EQ(c.bg->boardFadePipeline(), nullptr);
+}
+
+TEST(Device, FrameBufferGrowsToTwiceTheNeedAndRotates)
+{
+    Renderer r(64, 64);
+    auto& bg = *r.bg;
+    // Before any frame: poolIndex 0.
+    const Records none, one{{1, 2, 3, 4}}, three{{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}};
+    ASSERT_NE(bg.frameBuffer(none, 0), nullptr);
+    ASSERT_EQ(bg.pool(0).size(), 3u);
+    for (const auto& b : bg.pool(0))
+        EXPECT_EQ(b->length(), 32u);
+    const Buffer* first = bg.pool(0)[0].get();
+    EXPECT_EQ(bg.frameBuffer(one, 0), first); // fits: same pool, same slot
+    EXPECT_EQ(bg.pool(0)[0].get(), first);
+    ASSERT_NE(bg.frameBuffer(three, 0), nullptr);
+    for (const auto& b : bg.pool(0))
+        EXPECT_EQ(b->length(), 96u);
+    EXPECT_TRUE(bg.pool(1).empty());
+    EXPECT_TRUE(bg.pool(2).empty());
+    EXPECT_EQ(bg.frameBuffer(one, 3), nullptr);
+}
+
+TEST(Device, FrameBuffersRotateOverThreeFrames)
+{
+    // Frames advance poolIndex; each frame of a particle style fills the next buffer.
+    auto probe = std::make_shared<glimfen::testing::Probe>();
+    Renderer r(160, 100);
+    r.bg->apply(settingsFor(glimfen::testing::probeStyle("snow", probe))); // paused: draws one frame
+    std::vector<const Buffer*> used;
+    for (int i = 0; i < 4; ++i) {
+        const int index = r.bg->poolIndex();
+        ASSERT_EQ(r.bg->pool(1).size(), 3u);
+        used.push_back(r.bg->pool(1)[std::size_t(index)].get());
+        r.bg->drawFrame();
+    }
+    EXPECT_NE(used[0], used[1]);
+    EXPECT_NE(used[1], used[2]);
+    EXPECT_NE(used[0], used[2]);
+    EXPECT_EQ(used[3], used[0]);
+}

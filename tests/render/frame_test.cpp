@@ -1,0 +1,57 @@
+// Frames drawn on the real device and read back.
+#include <gtest/gtest.h>
+
+#include "render_fixture.h"
+
+using namespace glimfen;
+using namespace glimfen::testing;
+
+TEST(Frame, DrawsBackgroundAndParticles)
+{
+    auto probe = std::make_shared<Probe>();
+    Renderer r(200, 100);
+    r.bg->apply(settingsFor(probeStyle("snow", probe))); // paused: one frame now
+    const pictures::Image img = r.view->read();
+    ASSERT_EQ(img.width, 200);
+    ASSERT_EQ(img.height, 100);
+    const Rgba bg = pixel(img, 100, 10);
+    EXPECT_GT(luma(bg), 0);
+    EXPECT_LT(luma(bg), 150); // snow's dark blue background
+    EXPECT_EQ(bg.a, 255);
+    // The probe's white dots (radius 6) sit on the middle row at x = 20, 60, ...
+    const Rgba dot = pixel(img, 20, 50);
+    EXPECT_GT(dot.r, 240);
+    EXPECT_GT(dot.g, 240);
+    EXPECT_GT(dot.b, 240);
+    EXPECT_LT(luma(pixel(img, 40, 50)), 150);
+}
+
+TEST(Frame, StripsDarkenTheirEdgesInPoints)
+{
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        auto probe = std::make_shared<Probe>();
+        Renderer r(200, 100, scale);
+        r.bg->apply(settingsFor(probeStyle("snow", probe)));
+        const pictures::Image before = r.view->read();
+        ASSERT_EQ(before.width, int(200 * scale));
+        // Right strip: dark over 40 points, clearing over the next 20; bottom at half.
+        r.bg->setStrips({0, 40, 0, 30}, {0, 20, 0, 0}, {0, 1, 0, 0.5f}); // paused: redraws
+        const pictures::Image after = r.view->read();
+        auto px = [&](const pictures::Image& img, double xPt, double yPt) {
+            return pixel(img, int(xPt * scale), int(yPt * scale));
+        };
+        EXPECT_EQ(luma(px(after, 199, 10)), 0);                         // inside the width
+        EXPECT_EQ(luma(px(after, 165, 10)), 0);
+        EXPECT_GT(luma(px(after, 150, 10)), 0);                         // in the fade
+        EXPECT_LT(luma(px(after, 150, 10)), luma(px(before, 150, 10)));
+        EXPECT_EQ(luma(px(after, 120, 10)), luma(px(before, 120, 10))); // beyond it
+        EXPECT_EQ(luma(px(after, 5, 10)), luma(px(before, 5, 10)));     // left edge untouched
+        // Particles are darkened too: the dot at x = 180 is gone.
+        EXPECT_GT(luma(px(before, 180, 50)), 600);
+        EXPECT_EQ(luma(px(after, 180, 50)), 0);
+        // Bottom strip at darkness 0.5 halves the light.
+        const int b0 = luma(px(before, 100, 95)), b1 = luma(px(after, 100, 95));
+        EXPECT_NEAR(b1, b0 / 2, 3);
+    }
+}

@@ -1,0 +1,15 @@
+// Render tests draw on the real headless GL device (EGL surfaceless on Mesa). Model
+// pictures paint text with fonts, which needs a Qt application object; it runs on the
+// offscreen platform, so no display is needed.
+#include <cstdlib>
+
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
