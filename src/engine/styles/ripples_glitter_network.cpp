@@ -14,6 +14,14 @@ double clamp(double v, double lo, double hi)
     return std::min(std::max(v, lo), hi);
 }
 
+// Glitter and network push what lies less than 120 points from the pointer. hypot(dx, dy)
+// is never below |dx| or |dy| by more than a rounding error, so anything 121 points away
+// on either axis is out of reach: skipping the hypot there changes no result.
+bool nearPointer(double dx, double dy)
+{
+    return std::abs(dx) < 121 && std::abs(dy) < 121;
+}
+
 } // namespace
 
 void RipplesModel::setUp()
@@ -111,7 +119,7 @@ FrameData GlitterModel::frame(double dt, double t, const ShaderUniforms& u)
         double y = p.y - dt * speed * sf * (110 * p.z + 18);
         // Sway follows t, which already carries the speed.
         double x = p.x + std::sin(0.6 * t + p.sw) * 0.15 * (p.z + 1) * dt * 60;
-        if (mouseOn) {
+        if (mouseOn && nearPointer(x - mx, y - my)) {
             // A fixed push per frame, on x only.
             const double d = std::hypot(x - mx, y - my);
             if (1 < d && d < 120)
@@ -166,7 +174,7 @@ FrameData NetworkModel::frame(double dt, double, const ShaderUniforms& u)
     for (N& n : ns) {
         n.x = std::fmod(n.x + dt * speed * n.vx + W, W);
         n.y = std::fmod(n.y + dt * speed * n.vy + H, H);
-        if (mouseOn) {
+        if (mouseOn && nearPointer(n.x - mx, n.y - my)) {
             // 1.2 points per 1/60 s away from the pointer, whatever the speed; the result
             // may sit just outside the screen until the next frame's wrap.
             const double d = std::hypot(n.x - mx, n.y - my);
