@@ -305,8 +305,12 @@ TEST(GlyphAtlas, EveryGlyphInkedInsideItsCellUprightAndWhite)
         // ... and the glyph sits about in the middle of it.
         EXPECT_NEAR((minX + maxX) / 2.0, 31.5, 6) << g;
         EXPECT_NEAR((minY + maxY) / 2.0, 31.5, 10) << g;
-        if (g < 16)
-            EXPECT_GT(maxY - minY, 30) << g; // digits and capitals: about 0.73 x 49.92 pixels
+        if (g < 16) {
+            // Digits and capitals stand about 0.73 em tall: some 36 pixels at 49.92 pixels
+            // to the em (one point per pixel; at 96 dpi they would be near 49).
+            EXPECT_GT(maxY - minY, 30) << g;
+            EXPECT_LT(maxY - minY, 44) << g;
+        }
     }
     // Upright: the "7" (glyph 7) has its bar at the top, the ":" (glyph 20) two dots.
     auto rowInk = [&](int g, int y) {
