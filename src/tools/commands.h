@@ -17,5 +17,7 @@ struct Command {
 const std::vector<Command>& commands();
 
 int dumpCommand(const std::vector<std::string>& args);
+int renderCommand(const std::vector<std::string>& args);
+int timeCommand(const std::vector<std::string>& args);
 
 } // namespace glimfen::tools

@@ -18,6 +18,8 @@ const std::vector<Command>& commands()
 {
     static const std::vector<Command> list{
         {"dump", "print the simulation's frame data as JSON lines", dumpCommand, false},
+        {"render", "draw a style on the headless GPU device and write PNGs", renderCommand, true},
+        {"time", "report the per-frame cost of styles", timeCommand, true},
     };
     return list;
 }
