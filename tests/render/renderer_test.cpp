@@ -1,0 +1,221 @@
+// NativeBackground's frame logic on the real device, watched through a probe model.
+#include <gtest/gtest.h>
+
+#include "engine/style_setup.h"
+#include "render_fixture.h"
+
+using namespace glimfen;
+using namespace glimfen::testing;
+
+namespace {
+
+struct Fixture {
+    double clock = 500.0;
+    std::shared_ptr<Probe> probe = std::make_shared<Probe>();
+    Renderer r;
+    explicit Fixture(double w = 200, double h = 120) : r(w, h, 1.0, [this] { return clock; }) {}
+    render::NativeBackground& bg() { return *r.bg; }
+};
+
+} // namespace
+
+TEST(Renderer, ApplyKeepsOrRebuildsTheModelByItsKeys)
+{
+    Fixture f;
+    const NativeStyle style = probeStyle("snow", f.probe); // density 55, palettes own, dusk
+    f.bg().apply(settingsFor(style, 1.0));
+    StyleModel* first = f.bg().model();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(f.probe->builds, 1);
+    EXPECT_EQ(f.probe->textures, 1);
+    EXPECT_EQ(f.probe->dts.size(), 1u); // paused: one frame at once
+    EXPECT_EQ(f.bg().uniforms().density, 55.0f);
+    const auto texture = f.bg().texture();
+
+    // The same settings again: same model, same texture, one more frame.
+    f.bg().apply(settingsFor(style, 1.0));
+    EXPECT_EQ(f.bg().model(), first);
+    EXPECT_EQ(f.bg().texture(), texture);
+    EXPECT_EQ(f.probe->textures, 1);
+    EXPECT_EQ(f.probe->dts.size(), 2u);
+
+    // Palette only: model kept, texture remade, colours changed.
+    f.bg().apply(settingsFor(style, 1.0, "dusk"));
+    EXPECT_EQ(f.bg().model(), first);
+    EXPECT_EQ(f.probe->textures, 2);
+    EXPECT_NE(f.bg().texture(), texture);
+    EXPECT_EQ(f.bg().uniforms().c1, colour("#c9b8ff"));
+    EXPECT_EQ(f.bg().lookKey(), "dusk|1.0");
+
+    // Brightness only: the same.
+    f.bg().apply(settingsFor(style, 1.0, "dusk", 0.8));
+    EXPECT_EQ(f.bg().model(), first);
+    EXPECT_EQ(f.probe->textures, 3);
+
+    // Speed only: same model, new speed.
+    NativeSettings faster = settingsFor(style, 1.0, "dusk", 0.8);
+    faster.speed = 2.5;
+    f.bg().apply(faster);
+    EXPECT_EQ(f.bg().model(), first);
+    EXPECT_EQ(first->speed, 2.5);
+    EXPECT_EQ(f.probe->builds, 1);
+
+    // Amount: 55 x 1.005 still rounds to 55 (kept); 55 x 1.01 = 55.55 rounds to 56 (rebuilt).
+    f.bg().apply(settingsFor(style, 1.005, "dusk", 0.8));
+    EXPECT_EQ(f.bg().model(), first);
+    EXPECT_EQ(f.probe->builds, 1);
+    f.bg().apply(settingsFor(style, 1.01, "dusk", 0.8));
+    EXPECT_EQ(f.probe->builds, 2);
+    EXPECT_EQ(f.bg().uniforms().density, 56.0f);
+    EXPECT_EQ(f.bg().modelKey(), "snow|56.0|false");
+    EXPECT_EQ(f.probe->textures, 4); // a new model gets a new texture
+
+    // The pointer setting rebuilds; so does another style.
+    NativeSettings pointer = settingsFor(style, 1.01, "dusk", 0.8);
+    pointer.mouse = true;
+    f.bg().apply(pointer);
+    EXPECT_EQ(f.probe->builds, 3);
+    EXPECT_EQ(f.bg().uniforms().extra.y, 1.0f);
+    f.bg().apply(settingsFor(probeStyle("network", f.probe), 1.01, "dusk", 0.8));
+    EXPECT_EQ(f.probe->builds, 4);
+
+    // Amount 0 still gives density 4.
+    f.bg().apply(settingsFor(style, 0.0));
+    EXPECT_EQ(f.bg().uniforms().density, 4.0f);
+}
+
+TEST(Renderer, TimeStepsFollowRunningAndTheCap)
+{
+    Fixture f;
+    NativeSettings s = settingsFor(probeStyle("snow", f.probe));
+    s.speed = 2.0;
+    f.bg().apply(s); // first frame after creation: dt 0
+    ASSERT_EQ(f.probe->dts.size(), 1u);
+    EXPECT_EQ(f.probe->dts.back(), 0.0);
+
+    f.bg().setRunning(true);
+    EXPECT_TRUE(f.bg().running());
+    f.clock += 5; // however long it was paused
+    f.bg().view().drawNow();
+    EXPECT_EQ(f.probe->dts.back(), 0.0); // first frame after running changed
+    f.clock += 0.05;
+    f.bg().view().drawNow();
+    EXPECT_NEAR(f.probe->dts.back(), 0.05, 1e-9);
+    f.clock += 2; // a stall
+    f.bg().view().drawNow();
+    EXPECT_EQ(f.probe->dts.back(), 0.1);
+    EXPECT_NEAR(f.bg().styleTime(), 2.0 * 0.15, 1e-9);
+    EXPECT_FLOAT_EQ(f.probe->seen.back().real, float(5 + 0.05 + 2));
+
+    f.bg().setRunning(true); // no change: nothing reset
+    f.clock += 0.02;
+    f.bg().view().drawNow();
+    EXPECT_NEAR(f.probe->dts.back(), 0.02, 1e-9);
+
+    f.bg().setRunning(false);
+    f.clock += 0.03;
+    f.bg().drawFrame();
+    EXPECT_EQ(f.probe->dts.back(), 0.0);
+}
+
+TEST(Renderer, PointerAndStripsWhilePaused)
+{
+    Fixture f;
+    f.bg().apply(settingsFor(probeStyle("snow", f.probe)));
+    const std::size_t frames = f.probe->dts.size();
+    f.bg().setMouse(12.5, 40);
+    EXPECT_EQ(f.probe->dts.size(), frames); // no redraw
+    EXPECT_EQ(f.bg().uniforms().mouse, (Float2{12.5f, 40.0f}));
+    f.bg().setStrips({1, 2, 3, 4}, {5, 6, 7, 8}, {0, 1, 0, 0});
+    EXPECT_EQ(f.probe->dts.size(), frames + 1); // one redraw
+    f.bg().drawFrame();
+    EXPECT_EQ(f.probe->seen.back().stripS, (Float4{5, 6, 7, 8}));
+    EXPECT_EQ(f.probe->seen.back().mouse, (Float2{12.5f, 40.0f}));
+}
+
+TEST(Renderer, ResizeRebuildsAndBoardsClearOnce)
+{
+    Fixture f(200, 120);
+    f.bg().setRunning(true);
+    f.bg().apply(settingsFor(probeStyle("flow", f.probe, "f_board"))); // trails board
+    for (int i = 0; i < 3; ++i) {
+        f.clock += 0.02;
+        f.bg().view().drawNow();
+    }
+    ASSERT_NE(f.bg().boardTexture(), nullptr);
+    EXPECT_EQ(f.bg().boardTexture()->width(), 200);
+    EXPECT_EQ(f.bg().boardTexture()->mipmapLevels(), 1);
+    EXPECT_EQ(f.bg().boardClears(), 1);
+    // The board shows through f_board: the probe's line across the middle is lit.
+    const pictures::Image img = f.r.view->read();
+    EXPECT_GT(luma(pixel(img, 100, 60)), 600);
+    EXPECT_LT(luma(pixel(img, 100, 20)), 150);
+
+    StyleModel* before = f.bg().model();
+    static_cast<render::HeadlessView&>(f.bg().view()).setBounds(300, 150);
+    f.clock += 0.02;
+    f.bg().view().drawNow();
+    EXPECT_NE(f.bg().model(), before);
+    EXPECT_EQ(f.bg().uniforms().size, (Float2{300, 150}));
+    ASSERT_NE(f.bg().boardTexture(), nullptr);
+    EXPECT_EQ(f.bg().boardTexture()->width(), 300);
+    EXPECT_EQ(f.bg().boardClears(), 2);
+    for (int i = 0; i < 3; ++i) {
+        f.clock += 0.02;
+        f.bg().view().drawNow();
+    }
+    EXPECT_EQ(f.bg().boardClears(), 2);
+
+    // A fresh board ("coalesce") is cleared on every frame and has mipmaps.
+    Fixture g(64, 32);
+    g.bg().setRunning(true);
+    g.bg().apply(settingsFor(probeStyle("coalesce", g.probe)));
+    for (int i = 0; i < 4; ++i) {
+        g.clock += 0.02;
+        g.bg().view().drawNow();
+    }
+    EXPECT_EQ(g.bg().boardClears(), 4);
+    ASSERT_NE(g.bg().boardTexture(), nullptr);
+    EXPECT_EQ(g.bg().boardTexture()->mipmapLevels(), 7); // 64 -> 1
+
+    // A style without a board drops it.
+    g.bg().apply(settingsFor(probeStyle("snow", g.probe)));
+    EXPECT_EQ(g.bg().boardTexture(), nullptr);
+}
+
+TEST(Renderer, FrameDataReachesTheUniforms)
+{
+    // zw goes to extra.z/w and stays when a later frame has none; count goes to pad.x.
+    struct ZwModel : StyleModel {
+        int n = 0;
+        FrameData frame(double, double, const ShaderUniforms&) override
+        {
+            FrameData f;
+            f.count = 7;
+            if (n++ == 0)
+                f.zw = Float2{3, 4};
+            return f;
+        }
+    };
+    NativeStyle style = *NativeStyle::find("snow");
+    style.makeModel = [] { return std::make_unique<ZwModel>(); };
+    Renderer r(50, 50);
+    r.bg->apply(settingsFor(style));
+    EXPECT_EQ(r.bg->uniforms().extra.z, 3.0f);
+    EXPECT_EQ(r.bg->uniforms().extra.w, 4.0f);
+    EXPECT_EQ(r.bg->uniforms().pad.x, 7.0f);
+    r.bg->drawFrame();
+    EXPECT_EQ(r.bg->uniforms().extra.z, 3.0f);
+    EXPECT_EQ(r.bg->uniforms().extra.w, 4.0f);
+}
+
+TEST(Renderer, MissingFullScreenFunctionDrawsNothing)
+{
+    Fixture f;
+    f.bg().apply(settingsFor(probeStyle("snow", f.probe, "f_not_in_the_library")));
+    EXPECT_EQ(f.bg().pipeline(), nullptr);
+    EXPECT_NE(f.bg().particlePipeline(), nullptr);
+    EXPECT_NE(f.bg().model(), nullptr); // the model is built all the same
+    EXPECT_TRUE(f.probe->dts.empty());  // but no frame runs
+    EXPECT_EQ(f.bg().view().drawable(), nullptr);
+}
