@@ -1,0 +1,136 @@
+#pragma once
+// The per-user settings store: one JSON file per domain in $XDG_CONFIG_HOME/glimfen-desktop/
+// (~/.config/glimfen-desktop/ when that is unset), holding one object whose keys are the
+// settings. JSON text is text, numbers are numbers, booleans are booleans; a "data" value
+// (a strips record) is stored as the record's own JSON object.
+//
+// Reads always see the file as it is now: a cheap stat (inode, size, modification time)
+// tells whether another process replaced it since the last read. Writes replace the file
+// atomically (a unique temporary file in the same folder, fsync, rename, fsync of the
+// folder; mode 0600) under an exclusive lock on a lock file beside it, so two processes
+// writing at once keep each other's keys. A file that does not parse is renamed aside,
+// kept, and the store starts empty; it is never written over in place.
+//
+// One instance per file and per process is the intended use (shared()); the class is used
+// from one thread.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <sys/types.h>
+
+class QByteArray;
+class QTimer;
+
+namespace glimfen {
+
+class DefaultsStore {
+public:
+    enum class Domain { desktop, saver };
+
+    // The saver's domain as the screen saver names it.
+    static constexpr const char* saverDomainName = "com.glimfen.desktop.saver";
+
+    // $XDG_CONFIG_HOME/glimfen-desktop (an absolute XDG_CONFIG_HOME only), else
+    // $HOME/.config/glimfen-desktop.
+    static std::string folder();
+    // "desktop.json", "saver.json".
+    static const char* fileName(Domain domain);
+    // The process-wide store of a domain, created on first use. Its writes may wait for a
+    // short moment (see setWriteDelay) when a Qt event loop runs; every pending write is
+    // on disk when the application quits, when a stop signal arrives (stop_signals.h) and
+    // when the process exits normally.
+    static DefaultsStore& shared(Domain domain);
+
+    // A store over the file at `path`; its folder is created on the first write. Writes go
+    // to disk at once until setWriteDelay says otherwise.
+    explicit DefaultsStore(std::string path);
+    ~DefaultsStore();
+    DefaultsStore(const DefaultsStore&) = delete;
+    DefaultsStore& operator=(const DefaultsStore&) = delete;
+
+    const std::string& path() const { return m_path; }
+
+    // Typed reads. Each is absent when the key is missing or its value is not of the type.
+    // The stored value, whatever it is.
+    std::optional<QJsonValue> object(const std::string& key) const;
+    // A JSON text.
+    std::optional<std::string> text(const std::string& key) const;
+    // A JSON number that a double holds without loss (integers beyond 2^53 that a double
+    // cannot hold exactly are not).
+    std::optional<double> number(const std::string& key) const;
+    // A JSON number with an integral value that a 64-bit integer holds (30 and 30.0, not 30.5).
+    std::optional<std::int64_t> integer(const std::string& key) const;
+    // The boolean reading: a JSON boolean; a number (non-zero is true); a text "true"/"yes"
+    // or "false"/"no" in any case, or a decimal number. Other values are absent.
+    std::optional<bool> boolean(const std::string& key) const;
+    // A JSON object or array (a record stored as its own JSON value); a text is not data.
+    std::optional<QJsonValue> data(const std::string& key) const;
+    // Every key and value.
+    QJsonObject all() const;
+
+    // Writes. The value is stored unchanged; a null QJsonValue stores JSON null.
+    void setObject(const std::string& key, const QJsonValue& value);
+    void setText(const std::string& key, const std::string& value);
+    void setNumber(const std::string& key, double value);
+    void setInteger(const std::string& key, std::int64_t value);
+    void setBoolean(const std::string& key, bool value);
+    void setData(const std::string& key, const QJsonValue& record);
+    void remove(const std::string& key);
+
+    // Puts every pending write on disk now. False when the file could not be written; the
+    // changes then stay pending (and visible to this process's reads) for the next flush.
+    bool flush();
+    // flush() on every live store of the process.
+    static void flushAll();
+    // How long a burst of writes may gather before it is written (0, the default for a
+    // store made directly: each write goes to disk before the setter returns). Only takes
+    // effect while a QCoreApplication exists and the writes come from its thread; its event
+    // loop then writes them, and they are written at the latest when it quits.
+    void setWriteDelay(std::chrono::milliseconds delay);
+
+    // The reading of a store file's bytes: its top-level object, or absent when the bytes
+    // are not a JSON object.
+    static std::optional<QJsonObject> parse(const QByteArray& bytes);
+
+private:
+    struct Stamp {
+        bool exists = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = 0;
+        std::int64_t mtimeNs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    enum class Load { ok, unreadable, changed };
+
+    const QJsonObject& current() const;
+    void refresh() const;
+    // Reads the file into m_disk; `locked` when the caller holds the file lock.
+    Load load(bool locked) const;
+    Load loadOnce(bool locked) const;
+    Load moveAside(const Stamp& broken, bool locked) const;
+    void changed();
+    bool writeFile(const QJsonObject& content);
+
+    std::string m_path;
+    // The file's content as last read or written, and the stamp of that file.
+    mutable QJsonObject m_disk;
+    mutable Stamp m_stamp;
+    mutable bool m_loaded = false;
+    mutable bool m_reportedUnreadable = false;
+    // Writes not yet on disk, in key order; an absent value is a removal.
+    std::map<std::string, std::optional<QJsonValue>> m_pending;
+    // The file's content with the pending writes applied.
+    mutable QJsonObject m_view;
+    std::chrono::milliseconds m_delay{0};
+    std::unique_ptr<QTimer> m_timer;
+};
+
+} // namespace glimfen

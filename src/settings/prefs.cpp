@@ -1,0 +1,123 @@
+#include "settings/prefs.h"
+
+#include <climits>
+
+namespace glimfen {
+
+namespace {
+
+constexpr const char* kDefaultStyle = "aurora";
+constexpr const char* kDefaultPalette = "own";
+constexpr int kDefaultFps = 24;
+
+std::string paletteKey(const std::string& style) { return "palette." + style; }
+
+std::string stripsKey(const std::string& screenId) { return "strips." + screenId; }
+
+} // namespace
+
+const std::vector<Prefs::Style>& Prefs::styles() { return styleChoices(); }
+
+Prefs& Prefs::shared()
+{
+    static Prefs prefs(DefaultsStore::shared(DefaultsStore::Domain::desktop));
+    return prefs;
+}
+
+double Prefs::storedNumber(const char* key, double fallback) const
+{
+    return m_defaults.number(key).value_or(fallback);
+}
+
+bool Prefs::storedBoolean(const char* key) const { return m_defaults.boolean(key).value_or(false); }
+
+std::string Prefs::style() const
+{
+    const std::string stored = m_defaults.text("style").value_or(kDefaultStyle);
+    for (const Style& s : styles())
+        if (s.id == stored)
+            return stored;
+    return kDefaultStyle;
+}
+
+void Prefs::setStyle(const std::string& id) { m_defaults.setText("style", id); }
+
+std::string Prefs::palette() const
+{
+    const std::string s = style();
+    const std::string stored = m_defaults.text(paletteKey(s)).value_or(kDefaultPalette);
+    const NativeStyle* entry = NativeStyle::find(s);
+    if (!entry)
+        return stored;
+    for (const std::string& offered : entry->palettes)
+        if (offered == stored)
+            return stored;
+    return kDefaultPalette;
+}
+
+// The key follows the style as it reads now, so a palette chosen right after a style
+// change belongs to the new style.
+void Prefs::setPalette(const std::string& id) { m_defaults.setText(paletteKey(style()), id); }
+
+double Prefs::speed() const { return storedNumber("speed", 0.9); }
+void Prefs::setSpeed(double v) { m_defaults.setNumber("speed", v); }
+double Prefs::brightness() const { return storedNumber("brightness", 0.8); }
+void Prefs::setBrightness(double v) { m_defaults.setNumber("brightness", v); }
+double Prefs::density() const { return storedNumber("density", 0.7); }
+void Prefs::setDensity(double v) { m_defaults.setNumber("density", v); }
+bool Prefs::breathe() const { return storedBoolean("breathe"); }
+void Prefs::setBreathe(bool on) { m_defaults.setBoolean("breathe", on); }
+bool Prefs::mouse() const { return storedBoolean("mouse"); }
+void Prefs::setMouse(bool on) { m_defaults.setBoolean("mouse", on); }
+bool Prefs::paused() const { return storedBoolean("paused"); }
+void Prefs::setPaused(bool on) { m_defaults.setBoolean("paused", on); }
+
+EdgeStrips Prefs::strips(const std::string& screenId) const
+{
+    const auto stored = m_defaults.data(stripsKey(screenId));
+    if (!stored)
+        return EdgeStrips();
+    return EdgeStrips::decode(*stored).value_or(EdgeStrips());
+}
+
+void Prefs::setStrips(const EdgeStrips& strips, const std::string& screenId)
+{
+    if (const auto record = strips.encoded())
+        m_defaults.setData(stripsKey(screenId), *record);
+}
+
+std::optional<NativeSettings> Prefs::nativeSettings() const
+{
+    const NativeStyle* entry = NativeStyle::find(style());
+    if (!entry)
+        return std::nullopt;
+    // The renderer's fps is a whole number; one that does not fit its int reads as absent.
+    int fps = kDefaultFps;
+    if (const auto stored = m_defaults.integer("fps"); stored && *stored >= INT_MIN && *stored <= INT_MAX)
+        fps = int(*stored);
+    return NativeSettings{
+        *entry,
+        speed() * entry->speed,
+        brightness(),
+        density(),
+        Palette::find(palette()),
+        breathe(),
+        mouse(),
+        fps,
+    };
+}
+
+QVariantMap Prefs::engineSettings() const
+{
+    return QVariantMap{
+        {QStringLiteral("style"), QString::fromStdString(style())},
+        {QStringLiteral("speed"), speed()},
+        {QStringLiteral("bright"), brightness()},
+        {QStringLiteral("dens"), density()},
+        {QStringLiteral("mouse"), mouse()},
+        {QStringLiteral("fps"), storedNumber("fps", 24.0)},
+        {QStringLiteral("dpr"), storedNumber("dpr", 1.0)},
+    };
+}
+
+} // namespace glimfen

@@ -1,0 +1,71 @@
+#pragma once
+// The application's typed view of its settings. It keeps no copy of any value: every
+// getter reads the store afresh and applies its reading rule (defaults for anything
+// absent or of the wrong kind), and every setter writes its value through unchanged.
+// Also turns the stored values into the two renderer inputs: nativeSettings for the
+// native renderer and engineSettings for the engine page.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QVariantMap>
+
+#include "engine/catalogue.h"
+#include "settings/defaults_store.h"
+#include "settings/edge_strips.h"
+
+namespace glimfen {
+
+class Prefs {
+public:
+    using Style = StyleChoice;
+
+    // The 24 styles a user can pick, in the order offered.
+    static const std::vector<Style>& styles();
+    // The application's instance over the desktop domain, created on first use.
+    static Prefs& shared();
+
+    // A view of `store` (the shared instance uses DefaultsStore::shared(desktop)).
+    explicit Prefs(DefaultsStore& store) : m_defaults(store) {}
+
+    DefaultsStore& defaults() const { return m_defaults; }
+
+    // "style": one of the ids of styles(), exactly; anything else reads as "aurora".
+    std::string style() const;
+    void setStyle(const std::string& id);
+    // "palette." + the current style: a palette the style offers, else "own".
+    std::string palette() const;
+    void setPalette(const std::string& id);
+    double speed() const;
+    void setSpeed(double v);
+    double brightness() const;
+    void setBrightness(double v);
+    double density() const;
+    void setDensity(double v);
+    bool breathe() const;
+    void setBreathe(bool on);
+    bool mouse() const;
+    void setMouse(bool on);
+    bool paused() const;
+    void setPaused(bool on);
+
+    // "strips." + the screen's stable id; the defaults when absent or not decodable.
+    EdgeStrips strips(const std::string& screenId) const;
+    // Stores nothing when the record cannot be encoded (a number that is not finite).
+    void setStrips(const EdgeStrips& strips, const std::string& screenId);
+
+    // The native renderer's input; absent when the style has no catalogue entry.
+    std::optional<NativeSettings> nativeSettings() const;
+    // The engine page's seven settings: "style" (text), "speed", "bright", "dens", "fps",
+    // "dpr" (doubles) and "mouse" (boolean).
+    QVariantMap engineSettings() const;
+
+private:
+    double storedNumber(const char* key, double fallback) const;
+    bool storedBoolean(const char* key) const;
+
+    DefaultsStore& m_defaults;
+};
+
+} // namespace glimfen

@@ -1,0 +1,132 @@
+// The store between real processes: killed writers, writers at once, stop signals, and a
+// running program seeing what the defaults command writes.
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include "settings/defaults_store.h"
+#include "settings/prefs.h"
+#include "settings_fixture.h"
+
+using glimfen::DefaultsStore;
+using namespace glimfen::testing;
+
+namespace {
+
+const std::string kWorker = GLIMFEN_STORE_WORKER;
+
+std::optional<QJsonObject> parsedFile(const fs::path& p)
+{
+    return DefaultsStore::parse(QByteArray::fromStdString(readText(p)));
+}
+
+} // namespace
+
+TEST(StoreProcesses, KilledWriterLeavesAFileWithEveryCompletedWrite)
+{
+    for (const int killAfter : {3, 40}) {
+        TempFolder t;
+        Child writer({kWorker, "stream", t.file().string()});
+        std::string line;
+        long last = -1;
+        while (last < killAfter && writer.line(line))
+            last = std::stol(line);
+        ASSERT_EQ(last, killAfter);
+        writer.signal(SIGKILL);
+        // Writes that completed before the kill was noticed count too.
+        while (writer.line(line))
+            last = std::stol(line);
+        const int status = writer.wait();
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        const auto content = parsedFile(t.file());
+        ASSERT_TRUE(content) << readText(t.file()).substr(0, 200);
+        EXPECT_EQ(content->value("filler").toString().size(), 4096);
+        for (long i = 0; i <= last; ++i)
+            ASSERT_EQ(content->value(QString("k%1").arg(i)).toInteger(-1), i) << "k" << i << " of " << last;
+
+        // The next writer carries on from there and clears the dead writer's leftovers.
+        DefaultsStore after(t.file().string());
+        after.setBoolean("after", true);
+        for (const auto& e : fs::directory_iterator(t.file().parent_path()))
+            EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+        EXPECT_EQ(after.integer(std::string("k").append(std::to_string(last))), last);
+    }
+}
+
+TEST(StoreProcesses, TwoWritersAtOnceKeepEachOthersKeys)
+{
+    TempFolder t;
+    constexpr int n = 60;
+    {
+        Child a({kWorker, "write", t.file().string(), "a", std::to_string(n)});
+        Child b({kWorker, "write", t.file().string(), "b", std::to_string(n)});
+        const int sa = a.wait();
+        const int sb = b.wait();
+        ASSERT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0);
+        ASSERT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0);
+    }
+    const auto content = parsedFile(t.file());
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->size(), 2 * n);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(content->value(QString("a%1").arg(i)).toInteger(-1), i);
+        EXPECT_EQ(content->value(QString("b%1").arg(i)).toInteger(-1), i);
+    }
+}
+
+TEST(StoreProcesses, GatheredWritesReachTheDiskOnAStopSignal)
+{
+    for (const int sig : {SIGTERM, SIGINT}) {
+        TempFolder t;
+        Child worker({kWorker, "gather", t.file().string(), "25"});
+        std::string line;
+        ASSERT_TRUE(worker.line(line));
+        ASSERT_EQ(line, "ready");
+        EXPECT_FALSE(fs::exists(t.file())) << "the writes wait for their delay";
+        worker.signal(sig);
+        const int status = worker.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const auto content = parsedFile(t.file());
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->size(), 25);
+        EXPECT_EQ(content->value("g24").toInteger(-1), 24);
+    }
+}
+
+TEST(StoreProcesses, RunningStoreSeesWhatTheDefaultsCommandWrites)
+{
+    TempFolder t;
+    DefaultsStore store(t.file().string());
+    glimfen::Prefs prefs(store);
+    EXPECT_EQ(prefs.nativeSettings()->fps, 24);
+    ASSERT_EQ(runDesktop(t.path(), {"defaults", "write", "fps", "30"}).exitCode, 0);
+    EXPECT_EQ(prefs.nativeSettings()->fps, 30);
+    ASSERT_EQ(runDesktop(t.path(), {"defaults", "write", "style", "snow"}).exitCode, 0);
+    EXPECT_EQ(prefs.style(), "snow");
+    prefs.setPaused(true);
+    ASSERT_EQ(runDesktop(t.path(), {"defaults", "delete", "style"}).exitCode, 0);
+    EXPECT_EQ(prefs.style(), "aurora");
+    EXPECT_TRUE(prefs.paused()) << "the command keeps the keys it did not touch";
+    EXPECT_EQ(prefs.nativeSettings()->fps, 30);
+}
+
+TEST(StoreProcesses, GarbageFileIsKeptAsideAndTheProgramCarriesOn)
+{
+    TempFolder t;
+    const std::string garbage(3000, '\xff');
+    writeText(t.file(), garbage);
+    const Outcome read = runDesktop(t.path(), {"defaults", "read", "style"});
+    EXPECT_EQ(read.exitCode, 1) << "no style: the store started empty";
+    const Outcome write = runDesktop(t.path(), {"defaults", "write", "speed", "1.5"});
+    EXPECT_EQ(write.exitCode, 0);
+    EXPECT_EQ(parsedFile(t.file()), (QJsonObject{{"speed", 1.5}}));
+    int kept = 0;
+    for (const auto& e : fs::directory_iterator(t.file().parent_path()))
+        if (e.path().filename().string().rfind("desktop.json.broken-", 0) == 0) {
+            ++kept;
+            EXPECT_EQ(readText(e.path()), garbage);
+        }
+    EXPECT_EQ(kept, 1);
+}

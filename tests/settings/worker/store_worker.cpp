@@ -1,0 +1,58 @@
+// A separate process that writes to a settings file, for the tests that need real
+// processes: a stream of writes to be killed in the middle, two writers at once, and
+// coalesced writes that must reach the disk when a stop signal arrives.
+//
+//   store_worker stream FILE            writes "k<i>" = i forever; prints i after each write
+//   store_worker write FILE PREFIX N    writes PREFIX<i> = i for i < N, one write each
+//   store_worker gather FILE N          gathers N writes for a minute; prints "ready" and
+//                                       waits for SIGTERM or SIGINT
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <QCoreApplication>
+
+#include "settings/defaults_store.h"
+#include "settings/stop_signals.h"
+
+using glimfen::DefaultsStore;
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return 2;
+    const std::string mode = argv[1];
+    if (mode == "stream") {
+        DefaultsStore store(argv[2]);
+        // A large value makes every write take a while, so a kill lands inside one.
+        const std::string filler(4096, 'x');
+        store.setText("filler", filler);
+        for (long i = 0;; ++i) {
+            store.setInteger(std::string("k").append(std::to_string(i)), i);
+            std::printf("%ld\n", i);
+            std::fflush(stdout);
+        }
+    }
+    if (mode == "write" && argc == 5) {
+        DefaultsStore store(argv[2]);
+        const int n = std::atoi(argv[4]);
+        for (int i = 0; i < n; ++i)
+            store.setInteger(std::string(argv[3]).append(std::to_string(i)), i);
+        return 0;
+    }
+    if (mode == "gather" && argc == 4) {
+        QCoreApplication app(argc, argv);
+        glimfen::quitOnStopSignals();
+        DefaultsStore store(argv[2]);
+        store.setWriteDelay(std::chrono::minutes(1));
+        const int n = std::atoi(argv[3]);
+        for (int i = 0; i < n; ++i)
+            store.setInteger(std::string("g").append(std::to_string(i)), i);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        return app.exec();
+    }
+    return 2;
+}
