@@ -44,11 +44,6 @@ double field(double x, double y, const double* o)
     return first * 0.65 + second * 0.35;
 }
 
-Float4 mixc(const Float4& a, const Float4& b, float t)
-{
-    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
-}
-
 namespace {
 
 struct Hsl {

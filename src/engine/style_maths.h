@@ -43,8 +43,12 @@ inline double field(double x, double y, const std::array<double, 6>& o) { return
 
 inline constexpr Float4 white4{1, 1, 1, 1};
 
-// Lane by lane a + (b - a) * t in single precision, alpha included.
-Float4 mixc(const Float4& a, const Float4& b, float t);
+// Lane by lane a + (b - a) * t in single precision, alpha included. Inline: particle
+// styles call it thousands of times a frame.
+inline Float4 mixc(const Float4& a, const Float4& b, float t)
+{
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
+}
 // Mix through HSL, the shorter way round the hue circle; alpha 1.
 Float4 hueMix(const Float4& a, const Float4& b, float t);
 
