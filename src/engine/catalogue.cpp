@@ -3,8 +3,10 @@
 #include "engine/styles/aurora_mesh_shift.h"
 #include "engine/styles/bokeh.h"
 #include "engine/styles/circuit.h"
+#include "engine/styles/fireflies_stars_snow.h"
 #include "engine/styles/flow_swirl_vortex.h"
 #include "engine/styles/rain.h"
+#include "engine/styles/rays_hex.h"
 #include "engine/styles/ripples_glitter_network.h"
 
 namespace glimfen {
@@ -77,21 +79,21 @@ std::map<std::string, NativeStyle> makeCatalogue()
         entry("shift", "f_shift", "#ffb0c8", "#6a8cff", "#0d0a1a", {0.6, 50, 1.0, 0.2, 1.0, 14, 1.0, 7, 0.25}, plain,
               all5, model<ShiftModel>()),
         entry("fireflies", "f_fireflies", "#fff1a8", "#ffb347", "#080b1a", {0.7, 40, 1.0, 0.45, 1.0, 14, 1.0, 7, 0.5},
-              plain, {"own", "ember", "forest"}),
+              plain, {"own", "ember", "forest"}, model<FirefliesModel>()),
         entry("silk", "f_silk", "#ffe9d6", "#b0567a", "#1a0b12", {0.6, 50, 1.0, 0.35, 1.0, 14, 1.0, 7, 0.25}, plain,
               {"own", "ember", "dusk", "tide"}),
         entry("rays", "f_rays", "#c6f7ff", "#1aa6b7", "#021b26", {0.7, 55, 1.0, 0.45, 1.0, 14, 1.0, 7, 0.5}, add,
-              {"own", "tide", "forest"}),
+              {"own", "tide", "forest"}, model<RaysModel>()),
         entry("contour", "f_contour", "#ffe14d", "#a87f00", "#110e04", {0.5, 50, 1.0, 0.45, 1.0, 12, 1.0, 7, 1.0},
               plain, {"own", "ember", "tide", "forest", "dusk"}),
         entry("dots", "f_dots", "#ff5a5a", "#5a0d16", "#0a0a0b", {0.6, 50, 1.0, 0.7, 0.75, 9, 0.95, 7, 1.0}, plain,
               {"own", "ember", "tide", "forest", "dusk"}),
         entry("hex", "f_hex", "#5ee7ff", "#18405a", "#050b12", {1.0, 26, 1.15, 0.55, 0.1, 8, 1.0, 266, 1.0}, plain,
-              {"own", "ember", "forest", "dusk"}),
+              {"own", "ember", "forest", "dusk"}, model<HexModel>()),
         entry("stars", "f_stars", "#ffffff", "#4f6bd8", "#03050c", {0.6, 50, 1.0, 0.35, 1.0, 14, 1.0, 7, 1.0}, over,
-              {"own", "dusk", "tide"}),
+              {"own", "dusk", "tide"}, model<StarsModel>()),
         entry("snow", "f_plain", "#ffffff", "#9fc3ff", "#0b1422", {0.8, 55, 1.0, 0.35, 1.0, 14, 1.0, 7, 1.0}, over,
-              {"own", "dusk"}),
+              {"own", "dusk"}, model<SnowModel>()),
         entry("bokeh", "f_bokeh", "#ff6b6b", "#b0122d", "#14050a", {0.5, 50, 1.0, 0.4, 1.0, 14, 1.0, 7, 0.5}, plain,
               all5, model<BokehModel>()),
         entry("mist", "f_mist", "#dfe6ff", "#4f5f8f", "#0a0f1e", {0.6, 50, 1.0, 0.3, 1.0, 14, 1.0, 7, 0.25}, plain,
