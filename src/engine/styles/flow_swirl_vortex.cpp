@@ -44,7 +44,10 @@ int FlowModel::colourStep(double z)
     if (!(std::fabs(z) < 1e5)) // not a number, or too far out to reduce closely enough
         return exact(std::sin(z));
     constexpr double twoPi = 2 * pi;
-    const double r = z - twoPi * std::round(z / twoPi); // -pi ... pi, off by far less than the margin
+    // The nearest whole turn (truncating a half-shifted quotient: no library call), so
+    // r lies in -pi ... pi, off by far less than the margin.
+    const double q = z / twoPi;
+    const double r = z - twoPi * double(static_cast<long long>(q < 0 ? q - 0.5 : q + 0.5));
     constexpr double margin = 1e-9;
     constexpr double edges[] = {-pi, -5 * pi / 6, -pi / 6, 0, pi / 6, 5 * pi / 6, pi};
     for (double e : edges)
