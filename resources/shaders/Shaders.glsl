@@ -171,6 +171,61 @@ vec3 plainBackground(vec2 p)
 }
 #endif
 
+// Helpers of the style fragments.
+#ifdef GLIMFEN_FRAGMENT
+// Number of elements the simulation reported.
+int elementCount() { return int(u.pad.x + 0.5); }
+float maxSide() { return max(u.size.x, u.size.y); }
+
+// Cheap hashes in [0, 1) that hold up for coordinates of a few thousand.
+vec2 hash22(vec2 p)
+{
+    vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.xx + q.yz) * q.zy);
+}
+
+// Fractal sums of value noise, rotating each octave to hide the lattice.
+const mat2 OCTAVE = mat2(1.6, 1.2, -1.2, 1.6);
+float fbm3(vec2 p)
+{
+    float s = 0.5 * vnoise(p);
+    p = OCTAVE * p;
+    s += 0.25 * vnoise(p);
+    p = OCTAVE * p;
+    s += 0.125 * vnoise(p);
+    return s / 0.875;
+}
+float fbm4(vec2 p)
+{
+    float s = 0.5 * vnoise(p);
+    p = OCTAVE * p;
+    s += 0.25 * vnoise(p);
+    p = OCTAVE * p;
+    s += 0.125 * vnoise(p);
+    p = OCTAVE * p;
+    s += 0.0625 * vnoise(p);
+    return s / 0.9375;
+}
+
+// Soft roll-off for light that adds up past 1.
+vec3 soften(vec3 x) { return 1.0 - exp(-max(x, 0.0)); }
+
+// Triangular noise of one 8-bit step, against banding in slow gradients.
+float ditherNoise(vec2 fragCoord)
+{
+    return (hash12(fragCoord) + hash12(fragCoord + 71.37) - 1.0) / 255.0;
+}
+
+// The last step of every style: breathe, edge strips, dither; opaque.
+vec4 finishStyle(vec3 col, vec2 p)
+{
+    vec4 o = finish(col, p);
+    o.rgb += ditherNoise(gl_FragCoord.xy);
+    return o;
+}
+#endif
+
 //@section vfull
 out vec2 vUv;
 void main()
@@ -346,4 +401,573 @@ void main()
     vec4 b = texture(tex0, p / u.size);
     vec3 col = plainBackground(p) * (1.0 - clamp(b.a, 0.0, 1.0)) + b.rgb;
     fragColor = finish(col, p);
+}
+
+//@section f_aurora
+// Curtains of light: every strand is a soft vertical ray, brightest at its lower edge
+// and fading upwards. Strands sit one per equal slot of the width, so only the few
+// slots around the pixel can reach it.
+void main()
+{
+    vec2 p = here();
+    float W = u.size.x, H = u.size.y;
+    float up01 = 1.0 - p.y / H;
+    vec3 col = u.bg.rgb * (0.75 + 0.5 * (1.0 - up01));
+    col += mix(u.c2.rgb, u.c1.rgb, 0.3) * 0.025 * u.bright * (1.0 - up01);
+    // a few faint stars high in the sky
+    vec2 cell = floor(p / 3.0);
+    float h = hash12(cell + u.off0.xy);
+    if (h > 0.985) {
+        vec2 c = (cell + hash22(cell) ) * 3.0;
+        float tw = 0.6 + 0.4 * sin(u.t * 1.5 + h * 60.0);
+        col += vec3(0.9, 0.92, 1.0) * 0.35 * tw * u.bright * up01 * exp(-dot(p - c, p - c) * 1.2);
+    }
+
+    int n = elementCount();
+    if (n > 0) {
+        float slot = W / float(n);
+        int i0 = int(floor(p.x / slot));
+        float reach = 28.0 * max(u.size1, 0.25);
+        int k = int(ceil(reach / slot)) + 1;
+        vec3 acc = vec3(0.0);
+        for (int i = max(i0 - k, 0); i <= min(i0 + k, n - 1); i++) {
+            vec4 a = rec(2 * i);
+            vec4 b = rec(2 * i + 1);
+            float dx = p.x - a.x;
+            float sig = max(a.y, 0.5);
+            float across = exp(-dx * dx / (2.0 * sig * sig)) + 0.35 * exp(-dx * dx / (8.0 * sig * sig));
+            float len = max(a.w, 1.0);
+            float up = (a.z - p.y) / len; // 0 at the lower edge, 1 at the top
+            float along;
+            if (up < 0.0) {
+                float below = (p.y - a.z) / (0.018 * H);
+                along = exp(-below * below);
+            } else {
+                float f = clamp(1.0 - up, 0.0, 1.0);
+                along = f * f * (0.55 + 0.45 * exp(-up * 7.0));
+            }
+            vec3 tint = mix(b.rgb, u.c2.rgb, clamp(up, 0.0, 1.0) * 0.55);
+            acc += tint * (b.a * across * along);
+        }
+        col += soften(acc * 1.1);
+    }
+    fragColor = finishStyle(col, p);
+}
+
+//@section f_mesh
+// A gradient mesh: the pools' colours blend smoothly by their distance, over the
+// background, on a slowly warped plane.
+void main()
+{
+    vec2 p = here();
+    float M = maxSide();
+    vec2 q = p / M;
+    vec2 warp = vec2(vnoise(q * 2.2 + u.off0.xy + u.t * 0.04), vnoise(q * 2.2 + u.off0.zw - u.t * 0.035)) - 0.5;
+    vec2 pw = p + warp * 0.12 * M;
+    int n = elementCount();
+    vec3 sum = u.bg.rgb * 0.25;
+    float wsum = 0.25;
+    float lit = 0.0;
+    for (int i = 0; i < n; i++) {
+        vec4 a = rec(2 * i);
+        vec4 b = rec(2 * i + 1);
+        vec2 d = (pw - a.xy) / max(a.z, 1.0);
+        float w = exp(-dot(d, d) * 2.2);
+        sum += b.rgb * w * a.w;
+        wsum += w;
+        lit = max(lit, w * a.w);
+    }
+    vec3 mixCol = sum / wsum;
+    vec3 col = mix(u.bg.rgb, mixCol, clamp(0.35 + 0.75 * lit, 0.0, 1.0));
+    // a soft sheen across the mesh
+    float sheen = vnoise(q * 1.3 + vec2(u.t * 0.02, -u.t * 0.015) + u.off1.xy);
+    col *= 0.9 + 0.2 * sheen;
+    fragColor = finishStyle(col, p);
+}
+
+//@section f_shift
+// Large soft glows wandering over the background, adding their light.
+void main()
+{
+    vec2 p = here();
+    int n = elementCount();
+    vec3 acc = vec3(0.0);
+    for (int i = 0; i < n; i++) {
+        vec4 a = rec(2 * i);
+        vec4 b = rec(2 * i + 1);
+        vec2 d = (p - a.xy) / max(a.z, 1.0);
+        float r2 = dot(d, d);
+        acc += b.rgb * (a.w * exp(-r2 * 2.6));
+    }
+    float M = maxSide();
+    float haze = vnoise(p / M * 1.5 + u.off0.xy + u.t * 0.02);
+    vec3 col = u.bg.rgb * (0.85 + 0.3 * haze) + soften(acc * 1.25) * 0.95;
+    fragColor = finishStyle(col, p);
+}
+
+//@section f_fireflies
+// Pulsing glows in a dark, misty night.
+void main()
+{
+    vec2 p = here();
+    float W = u.size.x, H = u.size.y;
+    float y01 = p.y / H;
+    vec3 col = u.bg.rgb * (0.8 + 0.45 * y01);
+    float mist = fbm3(vec2(p.x / W * 3.0 + u.t * 0.02, y01 * 5.0) + u.off0.xy);
+    col += mix(u.c2.rgb, u.bg.rgb, 0.6) * (0.05 * u.bright * smoothstep(0.35, 1.0, y01) * mist);
+
+    int n = elementCount();
+    vec3 acc = vec3(0.0);
+    for (int i = 0; i < n; i++) {
+        vec4 a = rec(2 * i);
+        vec4 b = rec(2 * i + 1);
+        vec2 d = p - a.xy;
+        float s = max(a.z, 1.0);
+        float r2 = dot(d, d) / (s * s);
+        float core = exp(-r2 * 28.0);
+        float halo = exp(-sqrt(r2) * 3.2);
+        acc += b.rgb * (a.w * (core * 1.4 + halo * 0.32));
+    }
+    col += soften(acc);
+    fragColor = finishStyle(col, p);
+}
+
+//@section f_silk
+// Folds of silk: a slowly flowing, warped sheet whose crests catch a sheen.
+void main()
+{
+    vec2 p = here();
+    float M = maxSide();
+    vec2 q = p / M * 3.2 / max(u.scale, 0.1);
+    float t = u.t * 0.22;
+    float warp = 1.1 * sin(q.y * 1.3 + t + u.off0.x) + 0.6 * sin(q.y * 2.7 - t * 0.8 + q.x * 0.6 + u.off0.y);
+    float phase = q.x * 2.1 + q.y * 0.9 + warp + 0.4 * sin(q.x * 0.7 + t * 0.6);
+    float fold = sin(phase);
+    float slope = cos(phase);
+    float big = 0.5 + 0.5 * sin(q.x * 0.45 - q.y * 0.7 + t * 0.35 + u.off0.z);
+    float light = 0.5 + 0.5 * slope;
+    float sheen = pow(light, 6.0) * (0.55 + 0.45 * big);
+    vec3 body = mix(u.bg.rgb, u.c2.rgb, (0.35 + 0.45 * (0.5 + 0.5 * fold)) * (0.45 + 0.55 * big));
+    vec3 col = mix(u.bg.rgb, body, clamp(u.bright, 0.0, 1.5));
+    col += u.c1.rgb * (sheen * 0.55 * u.bright);
+    col += u.c1.rgb * (pow(light, 40.0) * 0.25 * u.bright * big);
+    fragColor = finishStyle(col, p);
+}
+
+//@section f_rays
+// Light shafts through water: the shafts fan down from the bright surface above the
+// top edge and fade with depth.
+void main()
+{
+    vec2 p = here();
+    float W = u.size.x, H = u.size.y;
+    float depth = p.y / H;
+    vec3 shallow = mix(u.c2.rgb, u.bg.rgb, 0.55);
+    vec3 col = mix(shallow, u.bg.rgb * 0.7, smoothstep(0.0, 1.0, pow(depth, 0.7)));
+    col = mix(u.bg.rgb, col, clamp(0.4 + 0.6 * u.bright, 0.0, 1.2));
+    // shimmer of the surface just under the top edge
+    float M = maxSide();
+    float ripple = fbm3(vec2(p.x / M * 9.0 + u.t * 0.15, depth * 3.0 - u.t * 0.3) + u.off0.xy);
+    col += u.c1.rgb * (0.09 * u.bright * exp(-depth * 9.0) * (0.4 + ripple));
+
+    vec2 src = vec2(0.5 * W, -0.35 * H);
+    vec2 d = p - src;
+    float ang = atan(d.y, d.x);
+    float dist = length(d);
+    int n = elementCount();
+    float acc = 0.0;
+    for (int i = 0; i < n; i++) {
+        vec4 r = rec(i);
+        float sig = max(r.y, 0.002) * 2.2;
+        float da = (ang - r.x) / sig;
+        acc += r.z * exp(-0.5 * da * da);
+    }
+    float streak = 0.75 + 0.25 * vnoise(vec2(ang * 140.0, u.t * 0.25));
+    float fall = exp(-depth * 1.4) * smoothstep(0.0, 0.25 * H, dist - 0.3 * H);
+    col += mix(u.c1.rgb, u.c2.rgb, 0.25 * depth) * (acc * streak * fall * 1.6);
+    fragColor = finishStyle(col, p);
+}
+
+//@section f_contour
+// Contour lines of a slowly moving landscape, every fifth line stronger.
+void main()
+{
+    vec2 p = here();
+    float M = maxSide();
+    vec2 q = p / (M * 0.28 * max(u.scale, 0.1));
+    float t = u.t * 0.05;
+    float h = fbm3(q + vec2(t, -0.6 * t) + u.off0.xy);
+    h += 0.25 * vnoise(q * 0.5 - vec2(0.4 * t, t) + u.off0.zw);
+    float levels = h * M / (u.extra.x * 9.0);
+    float fw = max(fwidth(levels), 1e-4);
+    float f = fract(levels);
+    float dist = min(f, 1.0 - f) / fw; // in pixels from the nearest line
+    float idx = floor(levels + 0.5);
+    bool major = mod(idx, 5.0) == 0.0;
+    float width = major ? 1.3 : 0.7;
+    float line = 1.0 - smoothstep(width - 0.5, width + 0.7, dist);
+    vec3 col = mix(u.bg.rgb, u.c2.rgb * 0.35, 0.25 + 0.5 * h);
+    col = mix(u.bg.rgb, col, clamp(u.bright, 0.0, 1.0));
+    vec3 ink = major ? u.c1.rgb : mix(u.c2.rgb, u.c1.rgb, 0.35);
+    col = mix(col, ink, line * (major ? 0.95 : 0.6) * clamp(u.bright, 0.0, 1.0));
+    fragColor = finishStyle(col, p);
+}
+
+//@section f_dots
+// A halftone grid of dots whose size and colour ride a slow travelling wave.
+void main()
+{
+    vec2 p = here();
+    float s = max(u.extra.x, 3.0);
+    vec2 id = floor(p / s);
+    vec2 c = (id + 0.5) * s;
+    float M = maxSide();
+    vec2 q = c / M;
+    float t = u.t;
+    float w1 = sin(dot(q, vec2(5.0, 3.2)) * 1.4 - t * 0.9 + u.off0.x);
+    float w2 = sin(length(q - vec2(0.3 + 0.2 * sin(t * 0.13), 0.7)) * 11.0 - t * 1.3);
+    float w3 = vnoise(q * 4.0 + vec2(t * 0.1, -t * 0.07) + u.off0.yz) * 2.0 - 1.0;
+    float amp = clamp(0.5 + 0.22 * w1 + 0.2 * w2 + 0.3 * w3, 0.0, 1.0);
+    float r = s * 0.5 * u.size1 * mix(0.12, 1.0, amp * amp);
+    float aa = 0.75 / u.pxPerPt.x;
+    float dot_ = 1.0 - smoothstep(r - aa, r + aa, length(p - c));
+    vec3 ink = mix(u.c2.rgb, u.c1.rgb, smoothstep(0.25, 0.95, amp));
+    vec3 col = u.bg.rgb + ink * (dot_ * u.bright * mix(1.0 - u.fade, 1.0, amp));
+    fragColor = finishStyle(col, p);
+}
+
+//@section f_hex
+// The hexagon grid of the simulation (radius spacing x 1.3, flat-topped, odd columns
+// shifted down by half a row), lit around the cells that the pulses name.
+void main()
+{
+    vec2 p = here();
+    float R = max(u.extra.x, 0.5) * 1.3;
+    float cs = 1.5 * R;
+    float rs = 1.7320508 * R;
+    // the cell: nearest centre among the two columns around p
+    float c0 = floor(p.x / cs);
+    vec2 best = vec2(0.0);
+    float bestD = 1e9;
+    for (int j = 0; j < 2; j++) {
+        float c = c0 + float(j);
+        float yoff = mod(c, 2.0) == 1.0 ? 0.5 * rs : 0.0;
+        vec2 ctr = vec2(c * cs, floor((p.y - yoff) / rs + 0.5) * rs + yoff);
+        vec2 d = p - ctr;
+        float dd = dot(d, d);
+        if (dd < bestD) {
+            bestD = dd;
+            best = ctr;
+        }
+    }
+    vec2 v = abs(p - best);
+    float e = max(v.y, dot(v, vec2(0.8660254, 0.5)));   // 0.866 R on the border
+    float apo = 0.8660254 * R;
+    float gap = max(u.size1 * R * 0.9, 0.7 / u.pxPerPt.x);
+    float aa = 0.8 / u.pxPerPt.x;
+    float inside = 1.0 - smoothstep(apo - gap - aa, apo - gap + aa, e);
+    float rim = smoothstep(apo - gap - 3.0 * aa - 0.25 * R, apo - gap, e) * inside;
+
+    float M = maxSide();
+    float t = u.t;
+    float amb = vnoise(best / (M * 0.12) + vec2(t * 0.05, -t * 0.03) + u.off0.xy);
+    float flick = hash12(best * 0.37 + u.off0.zw);
+    amb = 0.06 + 0.16 * amb * amb + 0.05 * flick * (0.5 + 0.5 * sin(t * (0.5 + flick) + flick * 20.0));
+
+    int n = elementCount();
+    float lit = 0.0;
+    float halo = 0.0;
+    for (int i = 0; i < n; i++) {
+        vec4 r = rec(i);
+        vec2 dc = (best - r.xy) / R;
+        lit += r.z * exp(-dot(dc, dc) * 0.45);
+        vec2 dp = (p - r.xy) / R;
+        halo += r.z * exp(-dot(dp, dp) * 0.12);
+    }
+    lit = min(lit, 1.4);
+    vec3 cellCol = mix(u.bg.rgb, u.c2.rgb, amb * 2.2) + u.c1.rgb * (lit * 0.85);
+    cellCol += u.c1.rgb * (rim * (0.12 * amb + 0.5 * lit));
+    vec3 col = mix(u.bg.rgb * 0.7, cellCol, inside * clamp(u.bright, 0.0, 1.5));
+    col += u.c1.rgb * (halo * 0.12 * u.bright);
+    fragColor = finishStyle(col, p);
+}
+
+//@section f_stars
+// The nebula picture, larger than the view by a margin on each side and shifted by the
+// offset the simulation hands over, under the stars of the particle pass.
+void main()
+{
+    vec2 p = here();
+    float m = 0.15 * maxSide();
+    vec2 full = u.size + 2.0 * m;
+    vec2 uv = (p - u.extra.zw) / full;
+    vec4 neb = texture(tex0, uv);
+    vec3 col = u.bg.rgb * (1.0 - 0.5 * neb.a) + neb.rgb;
+    float dust = fbm3(p / maxSide() * 6.0 + u.off0.xy);
+    col += mix(u.c2.rgb, u.c1.rgb, 0.3) * (0.025 * u.bright * dust * dust);
+    fragColor = finishStyle(col, p);
+}
+
+//@section f_bokeh
+// Out-of-focus lights: soft discs with a faint rim, over a dim, blurred background.
+void main()
+{
+    vec2 p = here();
+    float M = maxSide();
+    vec2 q = p / M;
+    float glow = fbm3(q * 2.5 + u.off0.xy + u.t * 0.015);
+    vec3 col = u.bg.rgb * (0.8 + 0.4 * glow) + u.c2.rgb * (0.04 * u.bright * glow);
+
+    int n = elementCount();
+    vec3 acc = vec3(0.0);
+    for (int i = 0; i < n; i++) {
+        vec4 a = rec(2 * i);
+        vec4 b = rec(2 * i + 1);
+        float d = length(p - a.xy) / max(a.z, 1.0);
+        if (d > 1.0 + 0.02) continue;
+        float soft = clamp(b.w, 0.04, 0.95) * 0.5;
+        float disc = 1.0 - smoothstep(1.0 - soft, 1.0, d);
+        float rim = smoothstep(1.0 - soft * 2.5, 1.0 - soft * 0.5, d) * disc;
+        float body = 0.78 + 0.22 * (1.0 - d * d);
+        acc += b.rgb * (a.w * disc * (body + 0.45 * rim));
+    }
+    col = 1.0 - (1.0 - col) * (1.0 - soften(acc * 1.3));
+    fragColor = finishStyle(col, p);
+}
+
+//@section f_mist
+// A storm: heavy clouds churning past, a veil of rain, and now and then lightning
+// lighting the clouds from within.
+void main()
+{
+    vec2 p = here();
+    float M = maxSide();
+    vec2 q = p / M * 2.6 / max(u.scale, 0.1);
+    float t = u.t;
+    vec2 w = vec2(fbm3(q * 0.9 + vec2(t * 0.045, 0.0) + u.off0.xy),
+                  fbm3(q * 0.9 + vec2(-t * 0.03, t * 0.02) + u.off0.zw));
+    float cloud = fbm4(q * 1.4 + 2.2 * w + vec2(t * 0.08, 0.0));
+    cloud = smoothstep(0.2, 0.85, cloud);
+
+    // lightning: some periods hold a flash somewhere in the upper half
+    float period = 3.7;
+    float id = floor(t / period);
+    float ft = t - id * period;
+    float has = step(0.45, hash12(vec2(id, 3.1) + u.off1.xy));
+    float flash = has * (exp(-ft * 14.0) + 0.6 * exp(-abs(ft - 0.22) * 22.0));
+    vec2 at = vec2(hash12(vec2(id, 7.7)) * u.size.x, hash12(vec2(id, 9.2)) * 0.45 * u.size.y);
+    float near = exp(-length(p - at) / (0.35 * M));
+    float light = flash * (0.25 + 1.2 * near);
+
+    float top = 1.0 - p.y / u.size.y;
+    vec3 col = u.bg.rgb * (0.75 + 0.35 * top);
+    col += u.c2.rgb * (cloud * 0.45 * u.bright);
+    col += u.c1.rgb * (cloud * cloud * 0.12 * u.bright);
+    col += u.c1.rgb * (light * (0.15 + 0.85 * cloud) * u.bright * 0.7);
+    float rain = vnoise(vec2(q.x * 60.0 + q.y * 14.0, q.y * 3.0 - t * 5.0));
+    col += mix(u.c1.rgb, u.c2.rgb, 0.5) * (smoothstep(0.65, 1.0, rain) * 0.06 * u.bright);
+    fragColor = finishStyle(col, p);
+}
+
+//@section f_ink
+// Smoke: wisps that rise, curl and thin out, lit in the two colours.
+void main()
+{
+    vec2 p = here();
+    float M = maxSide();
+    vec2 q = p / M * 2.4 / max(u.scale, 0.1);
+    q.y = -q.y;
+    float t = u.t * 0.12;
+    vec2 w1 = vec2(fbm3(q * 1.1 + vec2(0.0, -t) + u.off0.xy),
+                   fbm3(q * 1.1 + vec2(3.1, 1.7) + vec2(t * 0.5, -t) + u.off0.zw));
+    float f = fbm4(q * 1.7 + 2.8 * w1 + vec2(0.0, -1.4 * t));
+    float wisp = 1.0 - abs(2.0 * f - 1.0);
+    wisp = pow(wisp, 5.0);
+    float body = smoothstep(0.35, 0.85, f);
+    vec3 tint = mix(u.c2.rgb, u.c1.rgb, smoothstep(0.3, 0.7, w1.x));
+    float rise = 0.55 + 0.45 * (p.y / u.size.y);
+    vec3 col = u.bg.rgb + tint * ((wisp * 0.55 + body * 0.12) * u.bright * rise);
+    fragColor = finishStyle(col, p);
+}
+
+//@section f_caustics
+// Light caught by a moving water surface: two drifting cell layers whose cell borders
+// fold into bright, wobbling lines.
+float causticLayer(vec2 q, float t)
+{
+    vec2 i = floor(q);
+    vec2 f = fract(q);
+    float d1 = 8.0, d2 = 8.0;
+    for (int y = -1; y <= 1; y++)
+        for (int x = -1; x <= 1; x++) {
+            vec2 o = vec2(float(x), float(y));
+            vec2 h = hash22(i + o);
+            vec2 pt = o + 0.5 + 0.42 * sin(t + TAU * h);
+            vec2 d = pt - f;
+            float dd = dot(d, d);
+            if (dd < d1) {
+                d2 = d1;
+                d1 = dd;
+            } else if (dd < d2) {
+                d2 = dd;
+            }
+        }
+    return sqrt(d2) - sqrt(d1);
+}
+void main()
+{
+    vec2 p = here();
+    float M = maxSide();
+    vec2 q = p / M * 7.0 / max(u.scale, 0.1);
+    float t = u.t * 0.55;
+    vec2 wob = vec2(vnoise(q * 0.6 + t * 0.2), vnoise(q * 0.6 + 4.3 - t * 0.2)) - 0.5;
+    q += wob * 0.6;
+    float e1 = causticLayer(q + u.off0.xy, t);
+    float e2 = causticLayer(q * 1.37 + vec2(2.3, 1.1) + u.off0.zw, t * 1.3);
+    float l1 = exp(-e1 * 9.0);
+    float l2 = exp(-e2 * 9.0);
+    float light = l1 * 0.7 + l2 * 0.5 + l1 * l2 * 0.9;
+    float depth = p.y / u.size.y;
+    vec3 col = mix(mix(u.c2.rgb, u.bg.rgb, 0.55), u.bg.rgb, depth * 0.6);
+    col = mix(u.bg.rgb, col, clamp(0.5 + 0.5 * u.bright, 0.0, 1.2));
+    col += mix(u.c2.rgb, u.c1.rgb, 0.7) * (light * 0.55 * u.bright);
+    fragColor = finishStyle(col, p);
+}
+
+//@section f_ripples
+// A water surface: every drop sends out a train of rings, scaled to the screen; the
+// rings tilt the surface and catch the light.
+void main()
+{
+    vec2 p = here();
+    float sc = max(u.extra.z, 0.1);
+    int n = elementCount();
+    vec2 grad = vec2(0.0);
+    vec3 tint = vec3(0.0);
+    float wl = 16.0 * sc;          // wavelength, points
+    float speed = 70.0 * sc;       // points per second of drop age
+    for (int i = 0; i < n; i++) {
+        vec4 a = rec(2 * i);
+        vec4 b = rec(2 * i + 1);
+        vec2 d = p - a.xy;
+        float dist = length(d);
+        float R = a.z * speed;
+        float x = dist - R;
+        float band = 3.0 * wl;
+        if (x > wl || x < -band - 0.6 * R) continue;
+        float life = max(a.w, 0.01);
+        float fade = clamp(1.0 - a.z / life, 0.0, 1.0);
+        float env = exp(-x * x / (wl * wl * (1.2 + 0.02 * R / sc))) * fade * fade / (1.0 + R / (260.0 * sc));
+        float slope = cos(x / wl * TAU) * env;
+        grad += (d / max(dist, 0.5)) * slope;
+        tint += b.rgb * (env * abs(sin(x / wl * TAU)));
+    }
+    float M = maxSide();
+    float slow = vnoise(p / M * 3.0 + u.off0.xy + u.t * 0.03);
+    vec3 base = u.bg.rgb * (0.82 + 0.18 * slow) * (1.0 - 0.25 * p.y / u.size.y);
+    base *= clamp(0.35 + 0.65 * u.bright, 0.0, 1.3);
+    vec3 nrm = normalize(vec3(-grad * 0.9, 1.0));
+    vec3 ldir = normalize(vec3(-0.4, -0.6, 0.7));
+    float diff = dot(nrm, ldir) - dot(vec3(0.0, 0.0, 1.0), ldir);
+    float spec = pow(max(dot(reflect(-ldir, nrm), vec3(0.0, 0.0, 1.0)), 0.0), 40.0);
+    vec3 col = base * (1.0 + 1.4 * diff);
+    col += u.c2.rgb * (tint * 0.0) + tint * 0.18 * u.bright;
+    col += u.c1.rgb * (spec * 0.5 * u.bright);
+    fragColor = finishStyle(col, p);
+}
+
+//@section f_pixels
+// Pixel shimmer: square cells of light that brighten and fade in slow waves, a few
+// flaring on their own.
+void main()
+{
+    vec2 p = here();
+    float s = max(u.extra.x, 4.0);
+    vec2 id = floor(p / s);
+    vec2 f = p / s - id;
+    float h = hash12(id + u.off0.xy);
+    float h2 = hash12(id * 1.7 + u.off0.zw);
+    float M = maxSide();
+    float t = u.t;
+    float wave = vnoise(id * s / (M * 0.16) + vec2(t * 0.12, -t * 0.08) + u.off1.xy);
+    float tw = 0.5 + 0.5 * sin(t * (0.6 + 1.8 * h) + h * 40.0);
+    float v = wave * wave * 0.75 + pow(tw, 6.0) * 0.55 * step(0.55, h2);
+    v = clamp(v, 0.0, 1.0);
+    float gap = 0.08 + 0.04 * u.fade;
+    vec2 e = min(f, 1.0 - f);
+    float aa = 0.8 / (u.pxPerPt.x * s);
+    float inside = smoothstep(gap - aa, gap + aa, min(e.x, e.y));
+    float bevel = smoothstep(gap, gap + 0.25, min(e.x, e.y));
+    vec3 cell = mix(u.c2.rgb, u.c1.rgb, v) * (0.55 + 0.45 * bevel) * (0.25 + 0.9 * v);
+    vec3 col = u.bg.rgb + cell * (inside * u.bright);
+    fragColor = finishStyle(col, p);
+}
+
+//@section f_gridwarp
+// A grid of fine lines bent by a slow, smooth warp, brighter where it stretches.
+void main()
+{
+    vec2 p = here();
+    float s = max(u.extra.x, 4.0);
+    float M = maxSide();
+    float t = u.t;
+    vec2 q = p / M;
+    vec2 warp = vec2(vnoise(q * 2.5 + vec2(t * 0.07, 0.0) + u.off0.xy),
+                     vnoise(q * 2.5 + vec2(0.0, -t * 0.06) + u.off0.zw)) - 0.5;
+    warp += 0.5 * (vec2(sin(q.y * 5.0 + t * 0.4), cos(q.x * 4.0 - t * 0.33)) * 0.5);
+    vec2 g = (p + warp * 2.8 * s * max(u.scale, 0.1)) / s;
+    vec2 fw = max(fwidth(g), vec2(1e-4));
+    vec2 dl = abs(fract(g - 0.5) - 0.5) / fw;   // pixels to the nearest line
+    float dmin = min(dl.x, dl.y);
+    float line = 1.0 - smoothstep(0.3, 1.3, dmin);
+    float glow = exp(-dmin * 0.35);
+    float node = (1.0 - smoothstep(0.5, 2.5, max(dl.x, dl.y)));
+    float stretch = clamp(length(fw) * s * u.pxPerPt.x * 0.7, 0.0, 2.0);
+    vec3 col = u.bg.rgb;
+    col += u.c2.rgb * (glow * 0.35 * u.bright);
+    col += mix(u.c2.rgb, u.c1.rgb, clamp(stretch, 0.3, 1.0)) * (line * 0.75 * u.bright);
+    col += u.c1.rgb * (node * 0.6 * u.bright);
+    fragColor = finishStyle(col, p);
+}
+
+//@section f_glitter
+// The dark field under the rising glitter: a faint glow that follows the colours the
+// motes take with their height.
+void main()
+{
+    vec2 p = here();
+    float y01 = p.y / u.size.y;
+    float M = maxSide();
+    float haze = fbm3(p / M * 3.0 + vec2(0.0, u.t * 0.05) + u.off0.xy);
+    vec3 tint = mix(u.c1.rgb, u.c2.rgb, y01 * 0.75);
+    vec3 col = u.bg.rgb + tint * ((0.035 + 0.05 * haze * haze) * u.bright * (0.4 + 0.6 * y01));
+    fragColor = finishStyle(col, p);
+}
+
+//@section f_swirl
+// The tracers' board, glowing: the sharp board plus a bloom from its mipmap levels.
+void main()
+{
+    vec2 p = here();
+    vec2 uv = gl_FragCoord.xy / vec2(textureSize(tex0, 0));
+    vec3 sharp = textureLod(tex0, uv, 0.0).rgb;
+    vec3 bloom = textureLod(tex0, uv, 2.0).rgb * 0.45 + textureLod(tex0, uv, 4.0).rgb * 0.6
+               + textureLod(tex0, uv, 6.0).rgb * 0.8;
+    vec3 col = u.bg.rgb + soften(sharp * 1.1 + bloom * 0.9);
+    fragColor = finishStyle(col, p);
+}
+
+//@section f_vortex
+// The stamps of the swirling particles, with a wide glow from the board's mipmaps.
+void main()
+{
+    vec2 p = here();
+    vec2 uv = gl_FragCoord.xy / vec2(textureSize(tex0, 0));
+    vec3 sharp = textureLod(tex0, uv, 0.0).rgb;
+    vec3 bloom = textureLod(tex0, uv, 2.0).rgb * 0.5 + textureLod(tex0, uv, 4.0).rgb * 0.7
+               + textureLod(tex0, uv, 6.0).rgb * 1.0;
+    float M = maxSide();
+    vec2 c = (p - 0.5 * u.size) / M;
+    vec3 col = u.bg.rgb * (1.1 - 0.6 * dot(c, c)) + soften(sharp * 0.9 + bloom * 1.2);
+    fragColor = finishStyle(col, p);
 }

@@ -19,5 +19,7 @@ const std::vector<Command>& commands();
 int dumpCommand(const std::vector<std::string>& args);
 int renderCommand(const std::vector<std::string>& args);
 int timeCommand(const std::vector<std::string>& args);
+int thumbsCommand(const std::vector<std::string>& args);
+int sheetCommand(const std::vector<std::string>& args);
 
 } // namespace glimfen::tools

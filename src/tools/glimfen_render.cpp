@@ -20,6 +20,8 @@ const std::vector<Command>& commands()
         {"dump", "print the simulation's frame data as JSON lines", dumpCommand, false},
         {"render", "draw a style on the headless GPU device and write PNGs", renderCommand, true},
         {"time", "report the per-frame cost of styles", timeCommand, true},
+        {"thumbs", "draw the style thumbnails (one JPEG per selectable style)", thumbsCommand, true},
+        {"sheet", "draw a contact sheet of every style (PNG)", sheetCommand, true},
     };
     return list;
 }
