@@ -156,7 +156,9 @@ float shownGain(vec2 p)
 
 vec4 finish(vec3 col, vec2 p)
 {
-    return vec4(max(col, 0.0) * shownGain(p), 1.0);
+    // A little dither keeps dark gradients free of 8-bit bands.
+    float dither = (hash12(gl_FragCoord.xy) - 0.5) / 255.0;
+    return vec4(max(col + dither, 0.0) * shownGain(p), 1.0);
 }
 
 // The calm background shared by the plain and board styles: the background colour with
@@ -283,7 +285,7 @@ void main()
         float ang = C.x;
         vec2 dir = vec2(cos(ang), sin(ang));
         vec2 nrm = vec2(-dir.y, dir.x);
-        vec2 half_ = vec2(s * 0.5 + px, s * 0.22 + px);
+        vec2 half_ = vec2(s * 0.75 + px, s * 0.3 + px);
         vLocal = corner * half_;
         pos = centre + dir * vLocal.x + nrm * vLocal.y;
         vShape = vec4(s, px, 0.0, 0.0);
@@ -354,7 +356,7 @@ void main()
         float r = max(vShape.x, 1e-3);
         float inner = clamp(vShape.z, 0.0, r);
         float f = clamp((d - inner) / max(r - inner, 1e-3), 0.0, 1.0);
-        a = pow(1.0 - f, 2.5) * 0.35;
+        a = pow(1.0 - f, 2.5) * 0.3;
     } else if (vKind == 5) {
         // A line segment with round ends; thinner than a pixel fades instead.
         float len = vShape.x, hw = vShape.y, px = vShape.z;
@@ -372,8 +374,8 @@ void main()
     } else if (vKind == 7) {
         // An oriented soft streak, long along the heading.
         float s = max(vShape.x, 1e-3);
-        vec2 q = vLocal / vec2(s * 0.5, s * 0.2);
-        a = exp(-2.2 * dot(q, q));
+        vec2 q = vLocal / vec2(s * 0.75, s * 0.3);
+        a = exp(-3.0 * dot(q, q));
     }
     a = clamp(a * alpha, 0.0, 1.0);
     fragColor = vec4(col * a * shownGain(here()), a);

@@ -368,6 +368,18 @@ void Device::generateMipmaps(Texture& texture)
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+void Device::presentTo(const Texture& drawable, std::uint32_t framebuffer, int w, int h)
+{
+    if (!drawable.m_framebuffer || w < 1 || h < 1 || !m_context->makeCurrent())
+        return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, drawable.m_framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, drawable.m_width, drawable.m_height, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+}
+
 void Device::commit()
 {
     if (m_context->makeCurrent())

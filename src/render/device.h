@@ -89,6 +89,12 @@ public:
     // The texture's pixels as 8-bit RGBA, row 0 = the top of the picture.
     pictures::Image readPixels(const Texture& texture);
 
+    // For window hosts, with the device's context current on the window: stretches the
+    // colour target over the framebuffer (0 = the surface's default one) of w x h pixels
+    // with a linear filter. Window framebuffers count rows from the bottom, so the
+    // target is flipped on the way: its top row lands at the top of the window.
+    void presentTo(const Texture& drawable, std::uint32_t framebuffer, int w, int h);
+
     bool makeCurrent() { return m_context->makeCurrent(); }
 
 private:

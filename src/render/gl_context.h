@@ -11,9 +11,13 @@
 //  - headless (tests, glimfen-render, the default): EglSurfacelessContext, an EGL
 //    context on Mesa's surfaceless platform; no display needed.
 //  - a Qt window host: before anything asks for the device, it hands
-//    Device::useContext() its own implementation of GlContext (a QOpenGLContext made
-//    current on a QOffscreenSurface for the device's work, and on each window to
-//    present). The render layer never assumes which one it runs on.
+//    Device::useContext() its own implementation of GlContext: a QOpenGLContext
+//    (3.3 core) made current on a QOffscreenSurface for the device's work. Each window
+//    view presents a frame by making that same QOpenGLContext current on its QWindow,
+//    calling Device::presentTo(drawable, context->defaultFramebufferObject(), w, h) and
+//    swapping buffers. No second context and no sharing are needed. The render layer
+//    never assumes which context it runs on (GL calls go through glvnd's libOpenGL,
+//    which dispatches to whichever context is current, GLX or EGL).
 
 namespace glimfen::render {
 
@@ -21,7 +25,9 @@ class GlContext {
 public:
     virtual ~GlContext() = default;
     // Makes the context current on this thread if it is not already; false on failure.
-    // Any surface will do: the device only draws into framebuffer objects.
+    // Any surface will do: the device only draws into framebuffer objects. When the
+    // context is already current (on whatever surface, a window's included) this must
+    // leave it as it is: a window view presents with the context current on its window.
     virtual bool makeCurrent() = 0;
     // A short description for logs ("EGL surfaceless: llvmpipe ...").
     virtual const char* name() const = 0;

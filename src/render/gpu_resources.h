@@ -26,6 +26,8 @@ public:
     int mipmapLevels() const { return m_levels; }
     PixelFormat format() const { return m_format; }
     std::uint32_t glName() const { return m_texture; }
+    // The framebuffer object that draws into it (render targets only; 0 otherwise).
+    std::uint32_t glFramebuffer() const { return m_framebuffer; }
 
 private:
     friend class Device;

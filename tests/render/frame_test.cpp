@@ -55,3 +55,22 @@ TEST(Frame, StripsDarkenTheirEdgesInPoints)
         EXPECT_NEAR(b1, b0 / 2, 3);
     }
 }
+
+TEST(Frame, PresentingFlipsTheTargetOntoABottomUpWindow)
+{
+    auto probe = std::make_shared<Probe>();
+    Renderer r(100, 60);
+    r.bg->apply(settingsFor(probeStyle("snow", probe)));
+    r.bg->setStrips({0, 0, 20, 0}, {0, 0, 0, 0}, {0, 0, 1, 0}); // the top 20 points dark
+    render::Device* d = render::Device::shared();
+    auto window = d->makeRenderTexture(200, 120, render::PixelFormat::bgra8Unorm, false);
+    ASSERT_NE(window, nullptr);
+    d->presentTo(*r.view->drawable(), window->glFramebuffer(), 200, 120);
+    // Read back in GL's row order: row 0 is the window's bottom row.
+    const pictures::Image shown = d->readPixels(*window);
+    ASSERT_EQ(shown.width, 200);
+    EXPECT_GT(luma(pixel(shown, 100, 5)), 0);   // bottom of the window: lit
+    EXPECT_EQ(luma(pixel(shown, 100, 115)), 0); // top of the window: the dark strip
+    // Stretched: the probe's dot at (10, 30) points is at (20, 60) window pixels.
+    EXPECT_GT(luma(pixel(shown, 20, 60)), 600);
+}
