@@ -112,6 +112,12 @@ void NativeBackground::setStrips(const Float4& widths, const Float4& fades, cons
         m_view->drawNow();
 }
 
+void NativeBackground::setStrips(const EdgeStrips& strips)
+{
+    const EdgeStrips::ShaderValues v = strips.shaderValues();
+    setStrips(v.w, v.s, v.o);
+}
+
 void NativeBackground::setMouse(double x, double y)
 {
     m_uniforms.mouse = {float(x), float(y)};

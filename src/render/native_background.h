@@ -17,6 +17,7 @@
 #include "engine/style_model.h"
 #include "render/device.h"
 #include "render/render_view.h"
+#include "settings/edge_strips.h"
 
 namespace glimfen::render {
 
@@ -42,6 +43,8 @@ public:
     // Edge strips as the shaders take them: widths, fades (both in points) and darkness,
     // each (left, right, top, bottom). Draws one frame when paused.
     void setStrips(const Float4& widths, const Float4& fades, const Float4& darkness);
+    // The screen's strips record, through its shader values.
+    void setStrips(const EdgeStrips& strips);
     // Pointer in points from the top-left corner, y down; -9999 when not on this screen.
     void setMouse(double x, double y);
     bool running() const { return !m_view->paused(); }

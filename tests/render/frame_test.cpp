@@ -56,6 +56,26 @@ TEST(Frame, StripsDarkenTheirEdgesInPoints)
     }
 }
 
+TEST(Frame, EdgeStripsRecordDarkensTheRightEdge)
+{
+    auto probe = std::make_shared<Probe>();
+    Renderer r(400, 100);
+    r.bg->apply(settingsFor(probeStyle("snow", probe)));
+    const pictures::Image before = r.view->read();
+    EdgeStrips strips;
+    strips.right = {true, 60, 40, 1.0};
+    strips.left = {false, 300, 80, 1.0}; // off: no effect whatever its width
+    r.bg->setStrips(strips);
+    EXPECT_EQ(r.bg->uniforms().stripW, (Float4{300, 60, 180, 180}));
+    EXPECT_EQ(r.bg->uniforms().stripO, (Float4{0, 1, 0, 0}));
+    const pictures::Image after = r.view->read();
+    for (int x : {399, 345})
+        EXPECT_EQ(luma(pixel(after, x, 10)), 0) << x;
+    EXPECT_LT(luma(pixel(after, 320, 10)), luma(pixel(before, 320, 10)));
+    for (int x : {2, 150, 290})
+        EXPECT_EQ(luma(pixel(after, x, 10)), luma(pixel(before, x, 10))) << x;
+}
+
 TEST(Frame, PresentingFlipsTheTargetOntoABottomUpWindow)
 {
     auto probe = std::make_shared<Probe>();
