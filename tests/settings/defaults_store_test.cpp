@@ -257,3 +257,25 @@ TEST(DefaultsStore, GathersWritesWhileAnEventLoopRuns)
     s.setText("style", "rain");
     EXPECT_EQ(other.text("style"), "rain");
 }
+
+TEST(DefaultsStore, SomethingElseAtThePathIsNeverReplaced)
+{
+    for (const bool fifo : {false, true}) {
+        TempFolder t;
+        fs::create_directories(t.file().parent_path());
+        if (fifo)
+            ASSERT_EQ(::mkfifo(t.file().c_str(), 0600), 0);
+        else
+            fs::create_directories(t.file() / "inside");
+        const auto previous = qInstallMessageHandler(countWarnings);
+        {
+            DefaultsStore s(t.file().string());
+            EXPECT_FALSE(s.text("style"));
+            s.setText("style", "mesh");
+            EXPECT_EQ(s.text("style"), "mesh") << "kept in memory";
+            EXPECT_FALSE(s.flush());
+        }
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(fifo ? fs::is_fifo(t.file()) : fs::is_directory(t.file() / "inside"), true);
+    }
+}
