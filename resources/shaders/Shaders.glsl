@@ -219,12 +219,10 @@ float ditherNoise(vec2 fragCoord)
     return (hash12(fragCoord) + hash12(fragCoord + 71.37) - 1.0) / 255.0;
 }
 
-// The last step of every style: breathe, edge strips, dither; opaque.
+// The last step of every style fragment: dither, then breathe and the edge strips.
 vec4 finishStyle(vec3 col, vec2 p)
 {
-    vec4 o = finish(col, p);
-    o.rgb += ditherNoise(gl_FragCoord.xy);
-    return o;
+    return finish(col + ditherNoise(gl_FragCoord.xy), p);
 }
 #endif
 
@@ -407,22 +405,23 @@ void main()
 
 //@section f_aurora
 // Curtains of light: every strand is a soft vertical ray, brightest at its lower edge
-// and fading upwards. Strands sit one per equal slot of the width, so only the few
-// slots around the pixel can reach it.
+// and fading upwards, with a little light scattered below it. Strands sit one per equal
+// slot of the width, so only the few slots around the pixel can reach it.
 void main()
 {
     vec2 p = here();
     float W = u.size.x, H = u.size.y;
-    float up01 = 1.0 - p.y / H;
-    vec3 col = u.bg.rgb * (0.75 + 0.5 * (1.0 - up01));
-    col += mix(u.c2.rgb, u.c1.rgb, 0.3) * 0.025 * u.bright * (1.0 - up01);
-    // a few faint stars high in the sky
-    vec2 cell = floor(p / 3.0);
+    float y01 = p.y / H;
+    vec3 col = u.bg.rgb * (0.7 + 0.45 * y01);
+    col += mix(u.c1.rgb, u.c2.rgb, 0.5) * (0.03 * u.bright * smoothstep(0.55, 1.0, y01));
+    // faint stars all over the sky
+    vec2 cell = floor(p / 4.0);
     float h = hash12(cell + u.off0.xy);
-    if (h > 0.985) {
-        vec2 c = (cell + hash22(cell) ) * 3.0;
-        float tw = 0.6 + 0.4 * sin(u.t * 1.5 + h * 60.0);
-        col += vec3(0.9, 0.92, 1.0) * 0.35 * tw * u.bright * up01 * exp(-dot(p - c, p - c) * 1.2);
+    if (h > 0.975) {
+        vec2 c = (cell + 0.2 + 0.6 * hash22(cell)) * 4.0;
+        float tw = 0.65 + 0.35 * sin(u.t * 1.3 + h * 80.0);
+        vec2 d = p - c;
+        col += vec3(0.85, 0.9, 1.0) * (0.5 * fract(h * 57.0) * tw * u.bright * exp(-dot(d, d) * 0.9));
     }
 
     int n = elementCount();
@@ -432,26 +431,29 @@ void main()
         float reach = 28.0 * max(u.size1, 0.25);
         int k = int(ceil(reach / slot)) + 1;
         vec3 acc = vec3(0.0);
+        vec3 scatter = vec3(0.0);
         for (int i = max(i0 - k, 0); i <= min(i0 + k, n - 1); i++) {
             vec4 a = rec(2 * i);
             vec4 b = rec(2 * i + 1);
             float dx = p.x - a.x;
             float sig = max(a.y, 0.5);
-            float across = exp(-dx * dx / (2.0 * sig * sig)) + 0.35 * exp(-dx * dx / (8.0 * sig * sig));
+            float g1 = exp(-dx * dx / (2.0 * sig * sig));
+            float g2 = exp(-dx * dx / (8.0 * sig * sig));
             float len = max(a.w, 1.0);
             float up = (a.z - p.y) / len; // 0 at the lower edge, 1 at the top
             float along;
             if (up < 0.0) {
-                float below = (p.y - a.z) / (0.018 * H);
+                float below = (p.y - a.z) / (0.012 * H);
                 along = exp(-below * below);
+                scatter += b.rgb * (b.a * g2 * exp(-(p.y - a.z) / (0.1 * H)));
             } else {
                 float f = clamp(1.0 - up, 0.0, 1.0);
-                along = f * f * (0.55 + 0.45 * exp(-up * 7.0));
+                along = f * (0.3 * exp(-up * 1.5) + 0.7 * exp(-up * 9.0));
             }
-            vec3 tint = mix(b.rgb, u.c2.rgb, clamp(up, 0.0, 1.0) * 0.55);
-            acc += tint * (b.a * across * along);
+            vec3 tint = mix(b.rgb, u.c2.rgb, clamp(up, 0.0, 1.0) * 0.6);
+            acc += tint * (b.a * (g1 + 0.35 * g2) * along);
         }
-        col += soften(acc * 1.1);
+        col += soften(acc * 1.5 + scatter * 0.22);
     }
     fragColor = finishStyle(col, p);
 }
@@ -467,20 +469,23 @@ void main()
     vec2 warp = vec2(vnoise(q * 2.2 + u.off0.xy + u.t * 0.04), vnoise(q * 2.2 + u.off0.zw - u.t * 0.035)) - 0.5;
     vec2 pw = p + warp * 0.12 * M;
     int n = elementCount();
-    vec3 sum = u.bg.rgb * 0.25;
-    float wsum = 0.25;
+    vec3 sum = u.bg.rgb * 0.02;
+    float wsum = 0.02;
     float lit = 0.0;
     for (int i = 0; i < n; i++) {
         vec4 a = rec(2 * i);
         vec4 b = rec(2 * i + 1);
         vec2 d = (pw - a.xy) / max(a.z, 1.0);
-        float w = exp(-dot(d, d) * 2.2);
-        sum += b.rgb * w * a.w;
+        float w = exp(-dot(d, d) * 5.0);
+        w *= w;
+        sum += b.rgb * w;
         wsum += w;
-        lit = max(lit, w * a.w);
+        lit = max(lit, sqrt(w) * a.w);
     }
     vec3 mixCol = sum / wsum;
-    vec3 col = mix(u.bg.rgb, mixCol, clamp(0.35 + 0.75 * lit, 0.0, 1.0));
+    float grey = dot(mixCol, vec3(0.299, 0.587, 0.114));
+    mixCol = max(mix(vec3(grey), mixCol, 1.25), 0.0);
+    vec3 col = mix(u.bg.rgb, mixCol, clamp(0.25 + 0.8 * lit, 0.0, 1.0));
     // a soft sheen across the mesh
     float sheen = vnoise(q * 1.3 + vec2(u.t * 0.02, -u.t * 0.015) + u.off1.xy);
     col *= 0.9 + 0.2 * sheen;
@@ -540,7 +545,7 @@ void main()
 {
     vec2 p = here();
     float M = maxSide();
-    vec2 q = p / M * 3.2 / max(u.scale, 0.1);
+    vec2 q = p / M * 5.5 / max(u.scale, 0.1);
     float t = u.t * 0.22;
     float warp = 1.1 * sin(q.y * 1.3 + t + u.off0.x) + 0.6 * sin(q.y * 2.7 - t * 0.8 + q.x * 0.6 + u.off0.y);
     float phase = q.x * 2.1 + q.y * 0.9 + warp + 0.4 * sin(q.x * 0.7 + t * 0.6);
@@ -626,15 +631,17 @@ void main()
     float M = maxSide();
     vec2 q = c / M;
     float t = u.t;
-    float w1 = sin(dot(q, vec2(5.0, 3.2)) * 1.4 - t * 0.9 + u.off0.x);
-    float w2 = sin(length(q - vec2(0.3 + 0.2 * sin(t * 0.13), 0.7)) * 11.0 - t * 1.3);
-    float w3 = vnoise(q * 4.0 + vec2(t * 0.1, -t * 0.07) + u.off0.yz) * 2.0 - 1.0;
-    float amp = clamp(0.5 + 0.22 * w1 + 0.2 * w2 + 0.3 * w3, 0.0, 1.0);
-    float r = s * 0.5 * u.size1 * mix(0.12, 1.0, amp * amp);
+    vec2 dir = vec2(cos(0.6 + 0.25 * sin(t * 0.05)), sin(0.6 + 0.25 * sin(t * 0.05)));
+    float phase = dot(q, dir) * 9.0 - t * 1.1
+                + 2.4 * vnoise(q * 2.2 + vec2(t * 0.04, -t * 0.03) + u.off0.yz)
+                + 0.9 * sin(length(q - vec2(0.3, 0.8)) * 7.0 - t * 0.6);
+    float amp = 0.5 + 0.5 * sin(phase);
+    amp *= amp;
+    float r = s * 0.5 * u.size1 * mix(0.25, 1.0, amp);
     float aa = 0.75 / u.pxPerPt.x;
     float dot_ = 1.0 - smoothstep(r - aa, r + aa, length(p - c));
     vec3 ink = mix(u.c2.rgb, u.c1.rgb, smoothstep(0.25, 0.95, amp));
-    vec3 col = u.bg.rgb + ink * (dot_ * u.bright * mix(1.0 - u.fade, 1.0, amp));
+    vec3 col = u.bg.rgb + ink * (dot_ * u.bright * mix(0.25, 1.1, amp));
     fragColor = finishStyle(col, p);
 }
 
@@ -674,7 +681,7 @@ void main()
     float t = u.t;
     float amb = vnoise(best / (M * 0.12) + vec2(t * 0.05, -t * 0.03) + u.off0.xy);
     float flick = hash12(best * 0.37 + u.off0.zw);
-    amb = 0.06 + 0.16 * amb * amb + 0.05 * flick * (0.5 + 0.5 * sin(t * (0.5 + flick) + flick * 20.0));
+    amb = 0.1 + 0.3 * amb * amb + 0.08 * flick * (0.5 + 0.5 * sin(t * (0.5 + flick) + flick * 20.0));
 
     int n = elementCount();
     float lit = 0.0;
@@ -687,8 +694,8 @@ void main()
         halo += r.z * exp(-dot(dp, dp) * 0.12);
     }
     lit = min(lit, 1.4);
-    vec3 cellCol = mix(u.bg.rgb, u.c2.rgb, amb * 2.2) + u.c1.rgb * (lit * 0.85);
-    cellCol += u.c1.rgb * (rim * (0.12 * amb + 0.5 * lit));
+    vec3 cellCol = mix(u.bg.rgb, u.c2.rgb, amb * 1.6) + u.c1.rgb * (lit * 0.85);
+    cellCol += mix(u.c2.rgb, u.c1.rgb, 0.5) * (rim * (0.35 * amb + 0.6 * lit));
     vec3 col = mix(u.bg.rgb * 0.7, cellCol, inside * clamp(u.bright, 0.0, 1.5));
     col += u.c1.rgb * (halo * 0.12 * u.bright);
     fragColor = finishStyle(col, p);
@@ -718,7 +725,20 @@ void main()
     float M = maxSide();
     vec2 q = p / M;
     float glow = fbm3(q * 2.5 + u.off0.xy + u.t * 0.015);
-    vec3 col = u.bg.rgb * (0.8 + 0.4 * glow) + u.c2.rgb * (0.04 * u.bright * glow);
+    vec3 col = u.bg.rgb * (0.8 + 0.4 * glow) + u.c2.rgb * (0.05 * u.bright * glow);
+    // far, dimmer lights: at most one small disc per cell of a drifting grid
+    float cellSize = 0.07 * M;
+    vec2 g = (p + vec2(u.t * 3.0, -u.t * 5.0)) / cellSize;
+    vec2 gi = floor(g);
+    vec2 gh = hash22(gi + u.off0.zw);
+    if (gh.x > 0.55) {
+        vec2 c = gi + 0.3 + 0.4 * gh;
+        float r = 0.12 + 0.16 * fract(gh.y * 13.0);
+        float d = length(g - c) / r;
+        float disc = 1.0 - smoothstep(0.55, 1.0, d);
+        float pulse = 0.6 + 0.4 * sin(u.t * 0.7 + gh.y * 30.0);
+        col += mix(u.c2.rgb, u.c1.rgb, gh.y) * (disc * pulse * 0.07 * u.bright);
+    }
 
     int n = elementCount();
     vec3 acc = vec3(0.0);
@@ -733,7 +753,7 @@ void main()
         float body = 0.78 + 0.22 * (1.0 - d * d);
         acc += b.rgb * (a.w * disc * (body + 0.45 * rim));
     }
-    col = 1.0 - (1.0 - col) * (1.0 - soften(acc * 1.3));
+    col = 1.0 - (1.0 - col) * (1.0 - soften(acc * 2.6));
     fragColor = finishStyle(col, p);
 }
 
@@ -822,13 +842,14 @@ void main()
     float M = maxSide();
     vec2 q = p / M * 7.0 / max(u.scale, 0.1);
     float t = u.t * 0.55;
-    vec2 wob = vec2(vnoise(q * 0.6 + t * 0.2), vnoise(q * 0.6 + 4.3 - t * 0.2)) - 0.5;
-    q += wob * 0.6;
+    vec2 wob = vec2(vnoise(q * 0.9 + t * 0.2), vnoise(q * 0.9 + 4.3 - t * 0.2)) - 0.5;
+    q += wob * 1.3;
     float e1 = causticLayer(q + u.off0.xy, t);
     float e2 = causticLayer(q * 1.37 + vec2(2.3, 1.1) + u.off0.zw, t * 1.3);
-    float l1 = exp(-e1 * 9.0);
-    float l2 = exp(-e2 * 9.0);
-    float light = l1 * 0.7 + l2 * 0.5 + l1 * l2 * 0.9;
+    float l1 = exp(-e1 * 7.0);
+    float l2 = exp(-e2 * 7.0);
+    float swell = 0.55 + 0.45 * vnoise(q * 0.35 - t * 0.1);
+    float light = (l1 * l1 * 0.8 + l2 * l2 * 0.55 + l1 * l2 * 0.9) * swell;
     float depth = p.y / u.size.y;
     vec3 col = mix(mix(u.c2.rgb, u.bg.rgb, 0.55), u.bg.rgb, depth * 0.6);
     col = mix(u.bg.rgb, col, clamp(0.5 + 0.5 * u.bright, 0.0, 1.2));
@@ -906,7 +927,8 @@ void main()
 }
 
 //@section f_gridwarp
-// A grid of fine lines bent by a slow, smooth warp, brighter where it stretches.
+// A grid of fine lines bent by a few slow wells that drift across it and by a gentle
+// swell; lines bunch up and brighten where the warp squeezes them.
 void main()
 {
     vec2 p = here();
@@ -914,21 +936,32 @@ void main()
     float M = maxSide();
     float t = u.t;
     vec2 q = p / M;
-    vec2 warp = vec2(vnoise(q * 2.5 + vec2(t * 0.07, 0.0) + u.off0.xy),
-                     vnoise(q * 2.5 + vec2(0.0, -t * 0.06) + u.off0.zw)) - 0.5;
-    warp += 0.5 * (vec2(sin(q.y * 5.0 + t * 0.4), cos(q.x * 4.0 - t * 0.33)) * 0.5);
-    vec2 g = (p + warp * 2.8 * s * max(u.scale, 0.1)) / s;
+    vec2 disp = (vec2(vnoise(q * 2.0 + vec2(t * 0.05, 0.0) + u.off0.xy),
+                      vnoise(q * 2.0 + vec2(0.0, -t * 0.05) + u.off0.zw)) - 0.5) * 0.7;
+    for (int i = 0; i < 3; i++) {
+        float fi = float(i);
+        vec2 c = vec2(0.5 + 0.42 * sin(t * (0.11 + 0.03 * fi) + u.off1.x + fi * 2.1),
+                      0.5 + 0.4 * cos(t * (0.09 + 0.02 * fi) + u.off1.y + fi * 1.3)) * u.size / M;
+        vec2 d = q - c;
+        float r = 0.16 + 0.05 * fi;
+        float k = (fi == 1.0 ? -1.0 : 1.0) * 0.9;
+        disp += d * (k * exp(-dot(d, d) / (r * r)) / r);
+    }
+    vec2 g = (p - disp * 3.4 * s * max(u.scale, 0.1)) / s;
     vec2 fw = max(fwidth(g), vec2(1e-4));
     vec2 dl = abs(fract(g - 0.5) - 0.5) / fw;   // pixels to the nearest line
     float dmin = min(dl.x, dl.y);
-    float line = 1.0 - smoothstep(0.3, 1.3, dmin);
-    float glow = exp(-dmin * 0.35);
-    float node = (1.0 - smoothstep(0.5, 2.5, max(dl.x, dl.y)));
-    float stretch = clamp(length(fw) * s * u.pxPerPt.x * 0.7, 0.0, 2.0);
+    float line = 1.0 - smoothstep(0.25, 1.25, dmin);
+    float glow = exp(-dmin * 0.3);
+    float node = 1.0 - smoothstep(0.5, 2.5, max(dl.x, dl.y));
+    float squeeze = clamp((length(fw) * s * u.pxPerPt.x / 1.4142 - 0.75) * 1.6, 0.0, 1.0);
+    vec2 v = p / u.size - 0.5;
+    float vig = 1.0 - 0.6 * dot(v, v);
+    vec3 ink = mix(u.c2.rgb, u.c1.rgb, squeeze);
     vec3 col = u.bg.rgb;
-    col += u.c2.rgb * (glow * 0.35 * u.bright);
-    col += mix(u.c2.rgb, u.c1.rgb, clamp(stretch, 0.3, 1.0)) * (line * 0.75 * u.bright);
-    col += u.c1.rgb * (node * 0.6 * u.bright);
+    col += u.c2.rgb * (glow * (0.12 + 0.3 * squeeze) * u.bright);
+    col += ink * (line * (0.35 + 0.6 * squeeze) * u.bright * vig);
+    col += u.c1.rgb * (node * (0.15 + 0.6 * squeeze) * u.bright);
     fragColor = finishStyle(col, p);
 }
 
