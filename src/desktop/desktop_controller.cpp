@@ -1,0 +1,214 @@
+#include "desktop/desktop_controller.h"
+
+#include <chrono>
+#include <cmath>
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QTimer>
+
+namespace glimfen {
+
+namespace {
+// The pointer is not on this screen.
+constexpr double offScreen = -9999;
+}
+
+DesktopController::DesktopController(DesktopPrefs& prefs, DesktopPlatform platform)
+    : m_prefs(prefs), m_platform(std::move(platform))
+{
+}
+
+DesktopController::~DesktopController()
+{
+    m_mouseTimer.reset();
+    m_windows.clear();
+}
+
+void DesktopController::start()
+{
+    rebuildWindows();
+
+    // The controller owns every source: a callback can never outlive it.
+    m_platform.screens->onChanged = [this] { rebuildWindows(); };
+    if (m_platform.power)
+        m_platform.power->onChanged = [this] { updateRunning(); };
+    if (m_platform.coverage)
+        m_platform.coverage->onChanged = [this] { updateRunning(); };
+    if (m_platform.sleep) {
+        m_platform.sleep->onSleep = [this] {
+            m_screensAsleep = true;
+            updateRunning();
+        };
+        m_platform.sleep->onWake = [this] {
+            m_screensAsleep = false;
+            updateRunning();
+        };
+    }
+    if (m_platform.session) {
+        m_platform.session->onResignActive = [this] {
+            m_sessionInactive = true;
+            updateRunning();
+        };
+        m_platform.session->onBecomeActive = [this] {
+            m_sessionInactive = false;
+            updateRunning();
+        };
+    }
+}
+
+void DesktopController::rebuildWindows()
+{
+    const std::vector<ScreenInfo> screens = m_platform.screens->screens();
+    auto screenWithID = [](const std::vector<ScreenInfo>& list, std::uint32_t id) -> const ScreenInfo* {
+        for (const ScreenInfo& s : list)
+            if (s.displayID == id)
+                return &s;
+        return nullptr;
+    };
+
+    // Stale windows go; the others keep their order.
+    for (auto it = m_windows.begin(); it != m_windows.end();) {
+        if (!screenWithID(screens, (*it)->screenID())) {
+            (*it)->close();
+            it = m_windows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    for (const ScreenInfo& screen : screens) {
+        DesktopWindow* existing = nullptr;
+        for (auto& w : m_windows)
+            if (w->screenID() == screen.displayID) {
+                existing = w.get();
+                break;
+            }
+        if (existing) {
+            existing->setScreenID(screen.displayID);
+            existing->moveTo(screen);
+        } else {
+            auto window = std::make_unique<DesktopWindow>(screen, m_platform.makeHost(screen));
+            window->host().onExposureChanged = [this] { updateRunning(); };
+            window->host().orderFront();
+            m_windows.push_back(std::move(window));
+        }
+    }
+
+    // Settings first (a new window's renderer starts with default strips), then each
+    // window's own stored strips.
+    applyPrefs();
+
+    const std::vector<ScreenInfo> fresh = m_platform.screens->screens();
+    for (auto& w : m_windows)
+        if (const ScreenInfo* s = screenWithID(fresh, w->screenID()))
+            w->setStrips(m_prefs.strips(s->stableID));
+
+    if (onScreensChanged)
+        onScreensChanged();
+}
+
+void DesktopController::applyPrefs()
+{
+    const std::optional<NativeSettings> ns = m_prefs.nativeSettings();
+    if (ns && m_platform.nativeAvailable && m_platform.nativeAvailable()) {
+        for (auto& w : m_windows) {
+            w->useNative(m_platform.makeRenderer);
+            if (BackgroundRenderer* r = w->renderer())
+                r->apply(*ns);
+        }
+        updateRunning();
+        return;
+    }
+
+    if (!m_platform.makePage) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            qWarning("glimfen-desktop: the native renderer cannot run here and this build has no web page "
+                     "to fall back to: the desktop windows stay black");
+        }
+    }
+    const QByteArray bytes = QJsonDocument::fromVariant(m_prefs.engineSettings()).toJson(QJsonDocument::Compact);
+    if (!bytes.isEmpty()) {
+        const QString json = QString::fromUtf8(bytes);
+        for (auto& w : m_windows)
+            w->showWeb(json, m_platform.makePage);
+    }
+    updateRunning();
+}
+
+bool DesktopController::windowVisible(DesktopWindow& window)
+{
+    if (!window.host().isExposed())
+        return false;
+    return !(m_platform.coverage && m_platform.coverage->covered(window.host().geometry()));
+}
+
+void DesktopController::updateRunning()
+{
+    for (auto& w : m_windows)
+        if (!w->host().isVisible())
+            w->host().orderFront();
+
+    bool allowed = !m_prefs.paused() && !m_screensAsleep && !m_sessionInactive;
+    if (allowed && m_platform.power)
+        allowed = !m_platform.power->powerSaver();
+
+    bool anyRuns = false;
+    for (auto& w : m_windows) {
+        const bool run = allowed && windowVisible(*w);
+        if (BackgroundRenderer* r = w->renderer()) {
+            r->setRunning(run);
+        } else if (w->page()) {
+            w->run(run ? QStringLiteral("gld.resume()") : QStringLiteral("gld.pause()"));
+        }
+        anyRuns = anyRuns || run;
+    }
+
+    setMouseFeed(anyRuns && m_prefs.mouse());
+    if (m_platform.sleep)
+        m_platform.sleep->setPolling(anyRuns);
+}
+
+void DesktopController::setMouseFeed(bool on)
+{
+    if (!on) {
+        m_mouseTimer.reset();
+        return;
+    }
+    if (m_mouseTimer)
+        return;
+    m_mouseTimer = std::make_unique<QTimer>();
+    m_mouseTimer->setInterval(std::chrono::milliseconds(33));  // 1/30 s
+    m_mouseTimer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(m_mouseTimer.get(), &QTimer::timeout, [this] { sendMouse(); });
+    m_mouseTimer->start();
+}
+
+void DesktopController::sendMouse()
+{
+    if (!m_platform.pointer)
+        return;
+    const GlobalPoint p = m_platform.pointer->position();
+    if (p == m_lastMouse)
+        return;
+    m_lastMouse = p;
+
+    for (auto& w : m_windows) {
+        const GlobalFrame& f = w->frame();
+        double x = offScreen;
+        double y = offScreen;
+        if (f.contains(p)) {
+            // Whole points from the window's top-left corner, y down.
+            x = std::trunc(p.x - f.left());
+            y = std::trunc(f.top() - p.y);
+        }
+        if (BackgroundRenderer* r = w->renderer())
+            r->setMouse(x, y);
+        else if (w->page())
+            w->run(QStringLiteral("gld.mouse(%1,%2)").arg(qint64(x)).arg(qint64(y)));
+    }
+}
+
+} // namespace glimfen

@@ -1,0 +1,76 @@
+#pragma once
+// Owns one desktop window per screen, keeps that set in step with the screens, pushes
+// the settings into every window, decides for each window whether it runs (user pause,
+// displays asleep, session switched away, power saver, window covered), and, while the
+// pointer reaction is on and something runs, feeds the pointer to the windows 30 times a
+// second. Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "desktop/desktop_prefs.h"
+#include "desktop/desktop_window.h"
+#include "desktop/platform_sources.h"
+
+class QTimer;
+
+namespace glimfen {
+
+// Everything the controller needs from the machine. Missing sources mean "no
+// restriction" (and no events); the screen source and the window factory are required.
+struct DesktopPlatform {
+    std::unique_ptr<ScreenSource> screens;
+    std::unique_ptr<PowerSource> power;
+    std::unique_ptr<SleepSource> sleep;
+    std::unique_ptr<SessionSource> session;
+    std::unique_ptr<CoverageSource> coverage;
+    std::unique_ptr<PointerSource> pointer;
+    std::function<std::unique_ptr<WindowHost>(const ScreenInfo&)> makeHost;
+    // The native renderer can run here (a device and a compiled shader library exist).
+    std::function<bool()> nativeAvailable;
+    DesktopWindow::RendererFactory makeRenderer;
+    // Absent until the web engine page exists: windows on the web path then stay black.
+    DesktopWindow::PageFactory makePage;
+};
+
+class DesktopController {
+public:
+    DesktopController(DesktopPrefs& prefs, DesktopPlatform platform);
+    ~DesktopController();
+    DesktopController(const DesktopController&) = delete;
+    DesktopController& operator=(const DesktopController&) = delete;
+
+    // Builds the windows and listens to the sources. Called once.
+    void start();
+    // Pushes the current settings into every window, then updateRunning().
+    void applyPrefs();
+    // Runs or pauses every window and switches the mouse feed.
+    void updateRunning();
+
+    const std::vector<std::unique_ptr<DesktopWindow>>& windows() const { return m_windows; }
+    // Run at the end of every rebuild.
+    std::function<void()> onScreensChanged;
+
+    bool screensAsleep() const { return m_screensAsleep; }
+    bool sessionInactive() const { return m_sessionInactive; }
+    bool mouseFeedOn() const { return m_mouseTimer != nullptr; }
+    // One tick of the mouse feed (the timer calls it; tests may too).
+    void sendMouse();
+
+private:
+    void rebuildWindows();
+    void setMouseFeed(bool on);
+    bool windowVisible(DesktopWindow& window);
+
+    DesktopPrefs& m_prefs;
+    DesktopPlatform m_platform;
+    std::vector<std::unique_ptr<DesktopWindow>> m_windows;
+    bool m_screensAsleep = false;
+    bool m_sessionInactive = false;
+    std::unique_ptr<QTimer> m_mouseTimer;
+    GlobalPoint m_lastMouse{-1, -1};
+};
+
+} // namespace glimfen

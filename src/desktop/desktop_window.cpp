@@ -1,0 +1,110 @@
+#include "desktop/desktop_window.h"
+
+#include "desktop/platform_sources.h"
+
+namespace glimfen {
+
+namespace {
+const QString mouseCall = QStringLiteral("gld.mouse(");
+}
+
+QString pageText(const EdgeStrips& strips)
+{
+    return QString::fromStdString(strips.json());
+}
+
+DesktopWindow::DesktopWindow(const ScreenInfo& screen, std::unique_ptr<WindowHost> host)
+    : m_screenID(screen.displayID), m_frame(screen.frame), m_host(std::move(host))
+{
+    m_host->place(screen.geometry);
+}
+
+DesktopWindow::~DesktopWindow()
+{
+    // The renderer and the page draw into the host's window: they go first.
+    m_metal.reset();
+    m_web.reset();
+}
+
+void DesktopWindow::moveTo(const ScreenInfo& screen)
+{
+    m_frame = screen.frame;
+    m_host->place(screen.geometry);
+}
+
+void DesktopWindow::useNative(const RendererFactory& makeRenderer)
+{
+    if (m_web) {
+        m_web.reset();
+        m_loaded = false;
+        m_pending.clear();
+    }
+    if (!m_metal && makeRenderer) {
+        m_metal = makeRenderer(*m_host);
+        if (m_metal)
+            m_metal->setStrips(m_strips);
+    }
+}
+
+void DesktopWindow::showWeb(const QString& json, const PageFactory& makePage)
+{
+    if (m_metal) {
+        if (m_metal->running())
+            m_metal->setRunning(false);
+        m_metal.reset();
+    }
+    if (!m_web && makePage) {
+        m_web = makePage(*m_host);
+        if (m_web) {
+            // The page reports to the window that owns it; a page that was dropped cannot
+            // report, so nothing queued for it ever reaches a later one.
+            m_web->onLoaded = [this] { pageLoaded(); };
+        }
+    }
+    run(QStringLiteral("gld.apply(") + json + QLatin1Char(')'));
+    run(QStringLiteral("gld.strips(") + pageText(m_strips) + QLatin1Char(')'));
+}
+
+void DesktopWindow::setStrips(const EdgeStrips& strips)
+{
+    m_strips = strips;
+    if (m_metal)
+        m_metal->setStrips(m_strips);
+    else
+        run(QStringLiteral("gld.strips(") + pageText(m_strips) + QLatin1Char(')'));
+}
+
+void DesktopWindow::run(const QString& script)
+{
+    if (!m_web)
+        return;
+    if (m_loaded) {
+        m_web->evaluate(script);
+        return;
+    }
+    // A page that never loads (its file is missing) would collect one mouse call per
+    // feed tick for ever: a mouse call replaces one queued right before it, so the page
+    // still gets every call in order, with only the newest of a run of pointer moves.
+    if (script.startsWith(mouseCall) && !m_pending.empty() && m_pending.back().startsWith(mouseCall))
+        m_pending.back() = script;
+    else
+        m_pending.push_back(script);
+}
+
+void DesktopWindow::pageLoaded()
+{
+    m_loaded = true;
+    const std::vector<QString> queued = std::move(m_pending);
+    m_pending.clear();
+    for (const QString& script : queued)
+        m_web->evaluate(script);
+}
+
+void DesktopWindow::close()
+{
+    m_metal.reset();
+    m_web.reset();
+    m_host->close();
+}
+
+} // namespace glimfen
