@@ -27,6 +27,12 @@ DesktopController::~DesktopController()
 
 void DesktopController::start()
 {
+    // A session that starts locked or switched away, or displays already asleep, are
+    // known before the first windows decide whether to run.
+    if (m_platform.session)
+        m_sessionInactive = !m_platform.session->active();
+    if (m_platform.sleep)
+        m_screensAsleep = m_platform.sleep->asleep();
     rebuildWindows();
 
     // The controller owns every source: a callback can never outlive it.

@@ -54,6 +54,8 @@ public:
     // The controller says whether any window runs: a source that must poll (DPMS) does so
     // only then.
     virtual void setPolling(bool) {}
+    // The displays sleep already when the controller starts.
+    virtual bool asleep() const { return false; }
     std::function<void()> onSleep;
     std::function<void()> onWake;
 };
@@ -61,6 +63,8 @@ public:
 class SessionSource {
 public:
     virtual ~SessionSource() = default;
+    // The session is the active one (also when the controller starts).
+    virtual bool active() const { return true; }
     std::function<void()> onResignActive;
     std::function<void()> onBecomeActive;
 };

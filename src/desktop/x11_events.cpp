@@ -1,0 +1,66 @@
+#include "desktop/x11_events.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <QSocketNotifier>
+
+namespace glimfen {
+
+std::shared_ptr<X11Events> X11Events::open()
+{
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c)
+            xcb_disconnect(c);
+        return nullptr;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem) {
+        xcb_disconnect(c);
+        return nullptr;
+    }
+    return std::shared_ptr<X11Events>(new X11Events(c, it.data->root));
+}
+
+X11Events::X11Events(xcb_connection_t* c, xcb_window_t root) : m_connection(c), m_root(root)
+{
+    m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { dispatch(); });
+}
+
+X11Events::~X11Events()
+{
+    m_notifier.reset();
+    xcb_disconnect(m_connection);
+}
+
+void X11Events::listen(std::function<void(const xcb_generic_event_t&)> listener)
+{
+    m_listeners.push_back(std::move(listener));
+}
+
+void X11Events::dispatch()
+{
+    while (xcb_generic_event_t* e = xcb_poll_for_event(m_connection)) {
+        for (auto& l : m_listeners)
+            l(*e);
+        std::free(e);
+    }
+    if (xcb_connection_has_error(m_connection))
+        m_notifier->setEnabled(false);
+}
+
+xcb_atom_t X11Events::atom(const char* name)
+{
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    std::free(r);
+    return a;
+}
+
+} // namespace glimfen

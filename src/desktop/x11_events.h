@@ -1,0 +1,41 @@
+#pragma once
+// A private connection to the X server for the sources that listen to it (coverage,
+// the server's screen saver, DPMS). Its event masks are its own, so selecting events on
+// the root window never disturbs the ones Qt selected on its connection. Events are read
+// on the main thread when the connection's socket is readable.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+class QSocketNotifier;
+
+namespace glimfen {
+
+class X11Events {
+public:
+    // Connects to $DISPLAY; null when there is no X server.
+    static std::shared_ptr<X11Events> open();
+    ~X11Events();
+    X11Events(const X11Events&) = delete;
+    X11Events& operator=(const X11Events&) = delete;
+
+    xcb_connection_t* connection() const { return m_connection; }
+    xcb_window_t root() const { return m_root; }
+    // Every event read from the connection is handed to every listener.
+    void listen(std::function<void(const xcb_generic_event_t&)> listener);
+    // Reads what is queued (also what earlier replies left behind) and dispatches it.
+    void dispatch();
+    xcb_atom_t atom(const char* name);
+
+private:
+    X11Events(xcb_connection_t* c, xcb_window_t root);
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::vector<std::function<void(const xcb_generic_event_t&)>> m_listeners;
+};
+
+} // namespace glimfen
