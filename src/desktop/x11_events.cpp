@@ -58,7 +58,9 @@ xcb_atom_t X11Events::atom(const char* name)
 {
     xcb_intern_atom_reply_t* r =
         xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    xcb_atom_t a = XCB_ATOM_NONE;
+    if (r)
+        a = r->atom;
     std::free(r);
     return a;
 }

@@ -1,0 +1,31 @@
+#pragma once
+// The native renderer in a desktop window, as the controller drives it.
+
+#include <memory>
+
+#include "desktop/desktop_window.h"
+#include "render/native_background.h"
+
+namespace glimfen {
+
+class QtGlContext;
+
+class NativeRenderer final : public BackgroundRenderer {
+public:
+    explicit NativeRenderer(std::unique_ptr<render::RenderView> view);
+    // A renderer whose view shows its frames in this X11 desktop window.
+    static std::unique_ptr<BackgroundRenderer> inWindow(WindowHost& host, QtGlContext& context);
+
+    void apply(const NativeSettings& settings) override { m_background.apply(settings); }
+    void setStrips(const EdgeStrips& strips) override;
+    bool running() const override { return m_background.running(); }
+    void setRunning(bool running) override { m_background.setRunning(running); }
+    void setMouse(double x, double y) override { m_background.setMouse(x, y); }
+
+    render::NativeBackground& background() { return m_background; }
+
+private:
+    render::NativeBackground m_background;
+};
+
+} // namespace glimfen

@@ -1,0 +1,45 @@
+#pragma once
+// The renderer's view in a desktop window: frames come from a timer at the preferred
+// rate while unpaused; while paused there is no timer at all (no wake-ups). The
+// renderer draws into the view's colour target at its render scale; presenting
+// stretches that target over the window with a linear filter. The backing scale is the
+// window's screen's.
+
+#include <QTimer>
+
+#include "render/render_view.h"
+
+class QWindow;
+
+namespace glimfen {
+
+class QtGlContext;
+class X11DesktopWindow;
+
+class QtWindowView final : public render::RenderView {
+public:
+    QtWindowView(X11DesktopWindow& window, QtGlContext& context);
+    ~QtWindowView() override;
+
+    render::SizeF bounds() const override;
+    double backingScale() const override;
+    void setPaused(bool paused) override;
+    void setPreferredFps(int fps) override;
+    void present(render::Texture& drawable) override;
+
+    // Frames shown so far.
+    long framesShown() const { return m_frames; }
+
+private:
+    void repaint();
+    void blit(const render::Texture* drawable);
+
+    X11DesktopWindow& m_window;
+    QtGlContext& m_context;
+    QTimer m_timer;
+    unsigned m_readFramebuffer = 0;
+    unsigned m_attached = 0;  // the texture attached to m_readFramebuffer
+    long m_frames = 0;
+};
+
+} // namespace glimfen

@@ -1,0 +1,119 @@
+#include "desktop/x11_desktop_window.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+namespace glimfen {
+
+namespace {
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    xcb_atom_t a = XCB_ATOM_NONE;
+    if (r)
+        a = r->atom;
+    std::free(r);
+    return a;
+}
+
+xcb_connection_t* qtConnection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+} // namespace
+
+X11DesktopWindow::X11DesktopWindow(QScreen* screen, const QRect& geometry)
+{
+    setSurfaceType(QSurface::OpenGLSurface);
+    setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint | Qt::WindowTransparentForInput |
+             Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
+    if (screen)
+        setScreen(screen);
+    setGeometry(geometry);
+    create();
+    setDesktopAtoms();
+}
+
+X11DesktopWindow::~X11DesktopWindow() = default;
+
+void X11DesktopWindow::setDesktopAtoms()
+{
+    xcb_connection_t* c = qtConnection();
+    if (!c)
+        return;
+    const xcb_window_t w = xcb_window_t(winId());
+    const xcb_atom_t type = atom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t desktopType = atom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, type, XCB_ATOM_ATOM, 32, 1, &desktopType);
+
+    // Qt adds its own states (below, from the stays-on-bottom hint) to what is there when
+    // it maps the window.
+    const xcb_atom_t states[] = {atom(c, "_NET_WM_STATE_BELOW"), atom(c, "_NET_WM_STATE_STICKY"),
+                                 atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 4, states);
+
+    const std::uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                        &allDesktops);
+
+    // No input region at all: every click and pointer move goes to the window below.
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0, 0, nullptr);
+
+    // Black until the first frame: the server paints exposed parts with this.
+    const std::uint32_t black = 0;
+    xcb_change_window_attributes(c, w, XCB_CW_BACK_PIXEL, &black);
+    xcb_flush(c);
+}
+
+void X11DesktopWindow::place(const QRect& g)
+{
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->geometry() == g) {
+            setScreen(s);
+            break;
+        }
+    setGeometry(g);
+    if (onPaint && QWindow::isExposed())
+        onPaint();
+}
+
+QRect X11DesktopWindow::geometry() const
+{
+    // X11 root-window pixels: Qt keeps a screen's position and divides its size by the
+    // device pixel ratio.
+    const QRect g = QWindow::geometry();
+    const qreal dpr = devicePixelRatio();
+    return QRect(g.topLeft(), QSize(qRound(g.width() * dpr), qRound(g.height() * dpr)));
+}
+
+void X11DesktopWindow::orderFront()
+{
+    show();
+    lower();
+}
+
+void X11DesktopWindow::close()
+{
+    hide();
+    destroy();
+}
+
+void X11DesktopWindow::exposeEvent(QExposeEvent*)
+{
+    const bool exposed = QWindow::isExposed();
+    if (exposed && onPaint)
+        onPaint();
+    if (exposed != m_exposed) {
+        m_exposed = exposed;
+        if (onExposureChanged)
+            onExposureChanged();
+    }
+}
+
+} // namespace glimfen

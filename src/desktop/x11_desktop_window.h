@@ -1,0 +1,39 @@
+#pragma once
+// The window of one screen on X11: a top-level window of EWMH type desktop, kept below
+// everything, on every virtual desktop, out of task bars and pagers, with an empty input
+// shape (clicks and the pointer reach the desktop below) and no focus. It covers exactly
+// its screen and is black until the first frame is shown. Everything X11-specific of the
+// desktop windows is in this class (a layer-shell surface would replace it on Wayland).
+
+#include <functional>
+
+#include <QWindow>
+
+#include "desktop/desktop_window.h"
+
+namespace glimfen {
+
+class X11DesktopWindow final : public QWindow, public WindowHost {
+public:
+    X11DesktopWindow(QScreen* screen, const QRect& geometry);
+    ~X11DesktopWindow() override;
+
+    void place(const QRect& geometry) override;
+    QRect geometry() const override;
+    bool isVisible() const override { return QWindow::isVisible(); }
+    void orderFront() override;
+    void close() override;
+    bool isExposed() const override { return QWindow::isExposed(); }
+
+    // The view showing frames here repaints on exposure (the last frame, or black).
+    std::function<void()> onPaint;
+
+protected:
+    void exposeEvent(QExposeEvent* event) override;
+
+private:
+    void setDesktopAtoms();
+    bool m_exposed = false;
+};
+
+} // namespace glimfen
