@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop_app.h"
 #include "settings/defaults_command.h"
 
 namespace {
@@ -19,16 +20,14 @@ void usage(std::ostream& out)
 }
 
 // Starts the desktop application with the words that were not a command-line tool.
-int startDesktop(const std::vector<std::string>& words)
+int startDesktop(const std::vector<std::string>& words, int argc, char** argv)
 {
     if (!words.empty()) {
         std::cerr << "glimfen-desktop: unknown option \"" << words[0] << "\"\n";
         usage(std::cerr);
         return 2;
     }
-    std::cerr << "glimfen-desktop: this build has no desktop host; only the commands below work\n";
-    usage(std::cerr);
-    return 1;
+    return glimfen::runDesktop(argc, argv);
 }
 
 } // namespace
@@ -49,5 +48,5 @@ int main(int argc, char** argv)
             return glimfen::defaultsCommand(std::vector<std::string>(words.begin() + 1, words.end()), std::cout,
                                             std::cerr);
     }
-    return startDesktop(words);
+    return startDesktop(words, argc, argv);
 }

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 
-#include "desktop/edge_strips_type.h"
+#include "settings/edge_strips.h"
 #include "engine/catalogue.h"
 
 namespace glimfen {

@@ -18,7 +18,7 @@
 #include <QRect>
 #include <QString>
 
-#include "desktop/edge_strips_type.h"
+#include "settings/edge_strips.h"
 #include "desktop/global_space.h"
 #include "engine/catalogue.h"
 
