@@ -104,9 +104,42 @@ void X11DesktopWindow::close()
     destroy();
 }
 
+void X11DesktopWindow::passInputThroughFrame()
+{
+    // A window manager that reparents its clients into frames of its own and does not
+    // carry a client's input shape over to the frame (openbox) would take the clicks
+    // meant for the desktop below: an undecorated frame that holds nothing but this
+    // window gets the same empty input shape.
+    xcb_connection_t* c = qtConnection();
+    if (!c)
+        return;
+    const xcb_window_t w = xcb_window_t(winId());
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+    if (!tree)
+        return;
+    const xcb_window_t parent = tree->parent, root = tree->root;
+    std::free(tree);
+    if (parent == root || parent == m_shapedFrame)
+        return;
+    xcb_get_geometry_reply_t* mine = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    xcb_get_geometry_reply_t* frame = xcb_get_geometry_reply(c, xcb_get_geometry(c, parent), nullptr);
+    const bool undecorated = mine && frame && mine->x == 0 && mine->y == 0 && mine->width == frame->width &&
+                             mine->height == frame->height;
+    std::free(mine);
+    std::free(frame);
+    if (!undecorated)
+        return;
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, parent, 0, 0, 0,
+                         nullptr);
+    xcb_flush(c);
+    m_shapedFrame = parent;
+}
+
 void X11DesktopWindow::exposeEvent(QExposeEvent*)
 {
     const bool exposed = QWindow::isExposed();
+    if (exposed)
+        passInputThroughFrame();
     if (exposed && onPaint)
         onPaint();
     if (exposed != m_exposed) {

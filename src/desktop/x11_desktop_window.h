@@ -33,7 +33,9 @@ protected:
 
 private:
     void setDesktopAtoms();
+    void passInputThroughFrame();
     bool m_exposed = false;
+    unsigned m_shapedFrame = 0;  // the window manager's frame given an empty input shape
 };
 
 } // namespace glimfen

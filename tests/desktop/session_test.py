@@ -1,0 +1,382 @@
+#!/usr/bin/python3
+"""End-to-end checks of glimfen-desktop in a real X session (Xvfb + openbox, started by
+tests/x_session.sh) with real D-Bus services (python3-dbusmock on private buses).
+
+    session_test.py SCENARIO GLIMFEN_DESKTOP COVER_WINDOW
+
+Scenarios: screens, coverage, power, session, input, idle, instance.
+The program logs every frame it shows ("frame SCREEN N") under the logging category
+glimfen.desktop.frames, which the checks read to tell running screens from paused ones.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+PROGRAM = None
+COVER = None
+RUN = None  # scratch folder of this run
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def check(condition, message):
+    if not condition:
+        fail(message)
+    print("ok: " + message)
+
+
+def wait_until(condition, timeout=15.0, step=0.1):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = condition()
+        if value:
+            return value
+        time.sleep(step)
+    return condition()
+
+
+def run(*args, check_rc=True):
+    r = subprocess.run(args, capture_output=True, text=True)
+    if check_rc and r.returncode != 0:
+        fail(f"{' '.join(args)} exited {r.returncode}: {r.stderr.strip()}")
+    return r.stdout
+
+
+def defaults(*args):
+    run(PROGRAM, "defaults", *args)
+
+
+class Desktop:
+    """The program under test, with its log."""
+
+    def __init__(self, extra_env=None, style="snow"):
+        defaults("write", "style", style)
+        env = dict(os.environ)
+        env["QT_LOGGING_RULES"] = "glimfen.desktop.frames.debug=true"
+        env.update(extra_env or {})
+        self.log_path = os.path.join(RUN, f"desktop-{time.monotonic_ns()}.log")
+        self.log = open(self.log_path, "w")
+        self.proc = subprocess.Popen([PROGRAM], stdout=self.log, stderr=subprocess.STDOUT, env=env)
+
+    def text(self):
+        with open(self.log_path) as f:
+            return f.read()
+
+    def frames(self):
+        """Frames shown so far, per screen name."""
+        counts = {}
+        for name in re.findall(r"frame (\S+) \d+", self.text()):
+            counts[name] = counts.get(name, 0) + 1
+        return counts
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                fail("the program did not stop on SIGTERM")
+        self.log.close()
+        return self.proc.returncode
+
+
+def monitors():
+    """RandR monitors: name -> (x, y, w, h)."""
+    out = run("xrandr", "--listmonitors")
+    found = {}
+    for m in re.finditer(r"^\s*\d+: [+*]*(\S+) (\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+)", out, re.M):
+        found[m.group(1)] = (int(m.group(4)), int(m.group(5)), int(m.group(2)), int(m.group(3)))
+    return found
+
+
+def desktop_windows():
+    """Our mapped windows of type desktop: list of (x, y, w, h)."""
+    out = run("xdotool", "search", "--onlyvisible", "--class", "glimfen-desktop", check_rc=False)
+    found = []
+    for wid in out.split():
+        props = run("xprop", "-id", wid, "_NET_WM_WINDOW_TYPE", check_rc=False)
+        if "_NET_WM_WINDOW_TYPE_DESKTOP" not in props:
+            continue
+        info = run("xwininfo", "-id", wid, check_rc=False)
+        nums = [int(re.search(p + r":\s+(-?\d+)", info).group(1))
+                for p in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+        found.append(tuple(nums))
+    return sorted(found)
+
+
+def windows_match_monitors():
+    want = sorted(monitors().values())
+    got = desktop_windows()
+    return got if got == want else None
+
+
+def running_screens(desktop, settle=0.7, window=2.0):
+    """Names of the screens that showed a frame during `window` seconds, after `settle`."""
+    time.sleep(settle)
+    before = desktop.frames()
+    time.sleep(window)
+    after = desktop.frames()
+    return {name for name, n in after.items() if n > before.get(name, 0)}
+
+
+def start_mock(template, system):
+    args = ["/usr/bin/python3", "-m", "dbusmock", "--template", template]
+    if system:
+        args.insert(3, "--system")
+    log = open(os.path.join(RUN, template + ".log"), "w")
+    proc = subprocess.Popen(args, stdout=log, stderr=subprocess.STDOUT)
+    return proc
+
+
+def bus(system):
+    import dbus
+    return dbus.SystemBus() if system else dbus.SessionBus()
+
+
+def wait_for_name(name, system):
+    b = bus(system)
+    if not wait_until(lambda: b.name_has_owner(name), 15):
+        fail(f"{name} did not appear on the bus")
+
+
+def set_property(system, service, path, interface, name, value):
+    import dbus
+    obj = bus(system).get_object(service, path)
+    obj.Set(interface, name, value, dbus_interface=dbus.PROPERTIES_IFACE)
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
+
+
+# --- scenarios ---------------------------------------------------------------------
+
+def scenario_screens():
+    d = Desktop()
+    try:
+        check(wait_until(windows_match_monitors) is not None,
+              "one desktop-type window per RandR monitor at start")
+        run("xrandr", "--setmonitor", "LEFT", "960/254x1080/286+0+0", "none")
+        run("xrandr", "--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none")
+        got = wait_until(windows_match_monitors)
+        check(got is not None and len(got) == 3,
+              f"splitting the screen gives three windows on the three monitors: {desktop_windows()}")
+        run("xrandr", "--delmonitor", "RIGHT")
+        got = wait_until(windows_match_monitors)
+        check(got is not None and len(got) == 2, f"removing a monitor removes exactly its window: {got}")
+        check(wait_until(lambda: running_screens(d) == {"LEFT", "screen"}, 20),
+              "the remaining screens keep running")
+    finally:
+        check(d.stop() == 0, "SIGTERM stops the program cleanly")
+
+
+def scenario_coverage():
+    run("xrandr", "--setmonitor", "LEFT", "960/254x1080/286+0+0", "none")
+    run("xrandr", "--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none")
+    d = Desktop()
+    cover = None
+    try:
+        check(wait_until(lambda: len(desktop_windows()) == 3), "three windows")
+        check(wait_until(lambda: running_screens(d) == {"LEFT", "RIGHT", "screen"}, 30),
+              "all three screens run")
+        cover = subprocess.Popen([COVER, "RIGHT", "fullscreen"], stdout=subprocess.PIPE, text=True)
+        cover.stdout.readline()
+        r = wait_until(lambda: (lambda s: s if s == {"LEFT", "screen"} else None)(running_screens(d)), 20)
+        check(r is not None, "a fullscreen window on RIGHT pauses RIGHT only")
+        cover.terminate()
+        cover.wait()
+        cover = None
+        check(wait_until(lambda: running_screens(d) == {"LEFT", "RIGHT", "screen"}, 20),
+              "RIGHT resumes when the window goes")
+        cover = subprocess.Popen([COVER, "LEFT", "maximized"], stdout=subprocess.PIPE, text=True)
+        cover.stdout.readline()
+        r = wait_until(lambda: (lambda s: s if s == {"RIGHT", "screen"} else None)(running_screens(d)), 20)
+        check(r is not None, "a maximised window on LEFT pauses LEFT only")
+    finally:
+        if cover:
+            cover.terminate()
+            cover.wait()
+        d.stop()
+
+
+def scenario_power():
+    mock = start_mock("power_profiles_daemon", system=True)
+    try:
+        wait_for_name("net.hadess.PowerProfiles", True)
+        d = Desktop()
+        try:
+            check(wait_until(lambda: running_screens(d) == {"screen"}, 30), "running with the balanced profile")
+            set_property(True, "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles",
+                         "net.hadess.PowerProfiles", "ActiveProfile", "power-saver")
+            check(wait_until(lambda: running_screens(d) == set(), 20), "the power-saver profile pauses everything")
+            set_property(True, "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles",
+                         "net.hadess.PowerProfiles", "ActiveProfile", "balanced")
+            check(wait_until(lambda: running_screens(d) == {"screen"}, 20), "leaving power-saver resumes")
+        finally:
+            d.stop()
+    finally:
+        mock.terminate()
+        mock.wait()
+
+
+def scenario_session():
+    import dbus
+    mock = start_mock("logind", system=True)
+    try:
+        wait_for_name("org.freedesktop.login1", True)
+        login = bus(True).get_object("org.freedesktop.login1", "/org/freedesktop/login1")
+        path = login.AddSession("c7", "seat0", dbus.UInt32(os.getuid()), "tester", True,
+                                dbus_interface="org.freedesktop.DBus.Mock")
+        session = "org.freedesktop.login1.Session"
+        d = Desktop({"XDG_SESSION_ID": "c7"})
+        try:
+            check(wait_until(lambda: running_screens(d) == {"screen"}, 30), "running in the active session")
+            set_property(True, "org.freedesktop.login1", path, session, "Active", False)
+            check(wait_until(lambda: running_screens(d) == set(), 20), "an inactive session pauses everything")
+            set_property(True, "org.freedesktop.login1", path, session, "Active", True)
+            check(wait_until(lambda: running_screens(d) == {"screen"}, 20), "becoming active resumes")
+            bus(True).get_object("org.freedesktop.login1", path).SetLockedHint(True, dbus_interface=session)
+            check(wait_until(lambda: running_screens(d) == set(), 20), "a locked session pauses everything")
+            bus(True).get_object("org.freedesktop.login1", path).SetLockedHint(False, dbus_interface=session)
+            check(wait_until(lambda: running_screens(d) == {"screen"}, 20), "unlocking resumes")
+        finally:
+            d.stop()
+    finally:
+        mock.terminate()
+        mock.wait()
+    # The desktop's screen saver on the session bus puts the displays to sleep.
+    mock = start_mock("gnome_screensaver", system=False)
+    try:
+        wait_for_name("org.gnome.ScreenSaver", False)
+        d = Desktop()
+        try:
+            check(wait_until(lambda: running_screens(d) == {"screen"}, 30), "running before the screen saver")
+            saver = bus(False).get_object("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver")
+            saver.SetActive(True, dbus_interface="org.gnome.ScreenSaver")
+            check(wait_until(lambda: running_screens(d) == set(), 20), "an active screen saver pauses everything")
+            saver.SetActive(False, dbus_interface="org.gnome.ScreenSaver")
+            check(wait_until(lambda: running_screens(d) == {"screen"}, 20), "the screen saver ending resumes")
+        finally:
+            d.stop()
+    finally:
+        mock.terminate()
+        mock.wait()
+
+
+def root_children():
+    return run("xwininfo", "-root", "-children")
+
+
+def scenario_input():
+    strips = '{"left":{"on":true,"width":200,"fade":0,"darkness":1},' \
+             '"right":{"on":false,"width":180,"fade":80,"darkness":1},' \
+             '"top":{"on":false,"width":180,"fade":80,"darkness":1},' \
+             '"bottom":{"on":false,"width":180,"fade":80,"darkness":1}}'
+    defaults("write", "strips.screen", "-json", strips)
+    d = Desktop()
+    try:
+        check(wait_until(lambda: running_screens(d) == {"screen"}, 30), "running")
+        run("xdotool", "mousemove", "1200", "600")
+        under = run("xdotool", "getmouselocation", "--shell")
+        root = re.search(r"Window id: (0x[0-9a-f]+)", run("xwininfo", "-root")).group(1)
+        check(re.search(r"WINDOW=(\d+)", under).group(1) == str(int(root, 16)),
+              "the pointer over the desktop area is on the root window, not ours")
+        before = root_children()
+        run("xdotool", "click", "3")
+        # The window manager opens its root menu for a click that reaches the root window.
+        check(wait_until(lambda: root_children() != before, 5), "a right click reaches the desktop (root menu)")
+        run("xdotool", "key", "Escape")
+        time.sleep(0.5)
+        shot = os.path.join(RUN, "screen.ppm")
+        run("import", "-window", "root", "-depth", "8", shot)
+        # The strip darkens the left 200 points fully; the rest shows the style's dark
+        # blue background (#0b1422, give or take its gradient and the snow).
+        def mean(x, y, w, h):
+            out = run("convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-resize", "1x1!", "-depth", "8",
+                      "txt:-")
+            return tuple(int(v) for v in re.search(r"\((\d+),(\d+),(\d+)", out).groups())
+        strip = mean(20, 300, 150, 400)
+        body = mean(800, 300, 600, 400)
+        print("strip", strip, "body", body)
+        check(max(strip) <= 3, f"the left strip is dark: {strip}")
+        check(body[2] > body[0] and 15 <= body[2] <= 80 and body[1] >= 8,
+              f"the screen shows the style's blue background: {body}")
+    finally:
+        d.stop()
+
+
+def scenario_idle():
+    mock = start_mock("power_profiles_daemon", system=True)
+    try:
+        wait_for_name("net.hadess.PowerProfiles", True)
+        d = Desktop()
+        try:
+            check(wait_until(lambda: running_screens(d) == {"screen"}, 30), "running")
+            set_property(True, "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles",
+                         "net.hadess.PowerProfiles", "ActiveProfile", "power-saver")
+            check(wait_until(lambda: running_screens(d) == set(), 20), "paused")
+            time.sleep(1)
+            frames = sum(d.frames().values())
+            cpu0 = cpu_seconds(d.proc.pid)
+            time.sleep(10)
+            cpu1 = cpu_seconds(d.proc.pid)
+            used = (cpu1 - cpu0) * 1000
+            print(f"CPU time while everything was paused: {used:.0f} ms over 10 s")
+            check(sum(d.frames().values()) == frames, "no frame is drawn while paused")
+            # Clock ticks are 10 ms: one tick may fall in the window by chance.
+            check(used <= 10, f"CPU time grew by {used:.0f} ms in 10 s while paused")
+        finally:
+            d.stop()
+    finally:
+        mock.terminate()
+        mock.wait()
+
+
+def scenario_instance():
+    d = Desktop()
+    try:
+        check(wait_until(lambda: len(desktop_windows()) == 1), "the first instance runs")
+        t = time.monotonic()
+        second = subprocess.run([PROGRAM], capture_output=True, text=True, timeout=20)
+        check(second.returncode == 0, f"a second start exits with 0 ({second.returncode}: {second.stderr})")
+        check(time.monotonic() - t < 10, "at once")
+        check(wait_until(lambda: "started again" in d.text(), 5), "the first instance is told")
+        check(len(desktop_windows()) == 1, "still one window")
+        check(d.proc.poll() is None, "the first instance keeps running")
+    finally:
+        check(d.stop() == 0, "SIGTERM stops the program cleanly")
+    check(wait_until(lambda: len(desktop_windows()) == 0, 5), "its windows are gone")
+    check(run(PROGRAM, "--version").startswith("glimfen-desktop "), "--version")
+    check("usage" in run(PROGRAM, "--help"), "--help")
+
+
+SCENARIOS = {
+    "screens": scenario_screens,
+    "coverage": scenario_coverage,
+    "power": scenario_power,
+    "session": scenario_session,
+    "input": scenario_input,
+    "idle": scenario_idle,
+    "instance": scenario_instance,
+}
+
+if __name__ == "__main__":
+    if len(sys.argv) != 4 or sys.argv[1] not in SCENARIOS:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    PROGRAM, COVER = sys.argv[2], sys.argv[3]
+    with tempfile.TemporaryDirectory(prefix="glimfen-e2e.") as tmp:
+        RUN = tmp
+        SCENARIOS[sys.argv[1]]()
+    print("PASS")
