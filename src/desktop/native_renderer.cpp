@@ -15,8 +15,7 @@ std::unique_ptr<BackgroundRenderer> NativeRenderer::inWindow(WindowHost& host, Q
 
 void NativeRenderer::setStrips(const EdgeStrips& strips)
 {
-    const EdgeStrips::ShaderValues v = strips.shaderValues();
-    m_background.setStrips(v.w, v.s, v.o);
+    m_background.setStrips(strips);
 }
 
 } // namespace glimfen

@@ -5,11 +5,12 @@
 
 #include <QLoggingCategory>
 #include <QOpenGLContext>
-#include <QOpenGLExtraFunctions>
+#include <QOpenGLFunctions>
 #include <QScreen>
 
 #include "desktop/qt_gl_context.h"
 #include "desktop/x11_desktop_window.h"
+#include "render/device.h"
 #include "render/gpu_resources.h"
 
 Q_LOGGING_CATEGORY(glimfenFrames, "glimfen.desktop.frames", QtWarningMsg)
@@ -28,8 +29,6 @@ QtWindowView::~QtWindowView()
 {
     m_timer.stop();
     m_window.onPaint = nullptr;
-    if (m_readFramebuffer && m_context.makeCurrent())
-        m_context.context().extraFunctions()->glDeleteFramebuffers(1, &m_readFramebuffer);
     m_context.release(m_window);
 }
 
@@ -77,25 +76,17 @@ void QtWindowView::blit(const render::Texture* drawable)
     if (!m_window.handle() || !m_context.makeCurrentOn(m_window))
         return;
     QOpenGLContext& ctx = m_context.context();
-    QOpenGLExtraFunctions* gl = ctx.extraFunctions();
     const qreal dpr = m_window.devicePixelRatio();
     const int w = std::max(1, qRound(m_window.width() * dpr));
     const int h = std::max(1, qRound(m_window.height() * dpr));
-    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ctx.defaultFramebufferObject());
-    gl->glViewport(0, 0, w, h);
-    if (drawable) {
-        if (!m_readFramebuffer)
-            gl->glGenFramebuffers(1, &m_readFramebuffer);
-        gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
-        if (m_attached != drawable->glName()) {
-            gl->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, drawable->glName(), 0);
-            m_attached = drawable->glName();
-        }
-        // The target's row 0 is the picture's top; the window's row 0 is its bottom.
-        gl->glBlitFramebuffer(0, 0, drawable->width(), drawable->height(), 0, h, w, 0, GL_COLOR_BUFFER_BIT,
-                              GL_LINEAR);
-        gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    render::Device* device = render::Device::shared();
+    if (drawable && drawable->glFramebuffer() && device) {
+        // Stretched over the whole window, linear filter, flipped to the window's rows.
+        device->presentTo(*drawable, ctx.defaultFramebufferObject(), w, h);
     } else {
+        QOpenGLFunctions* gl = ctx.functions();
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, ctx.defaultFramebufferObject());
+        gl->glViewport(0, 0, w, h);
         gl->glClearColor(0, 0, 0, 1);
         gl->glClear(GL_COLOR_BUFFER_BIT);
     }

@@ -37,8 +37,6 @@ private:
     X11DesktopWindow& m_window;
     QtGlContext& m_context;
     QTimer m_timer;
-    unsigned m_readFramebuffer = 0;
-    unsigned m_attached = 0;  // the texture attached to m_readFramebuffer
     long m_frames = 0;
 };
 
