@@ -332,13 +332,15 @@ void main()
     if (vKind == 0) {
         a = disc(d, vShape.x, vShape.y);
     } else if (vKind == 1) {
-        // A glint: a small bright core, a soft glow and two thin crossed rays.
+        // A glint: a round bright core, a soft glow and two faint thin crossed rays.
         float s = max(vShape.x, vShape.y);
         vec2 q = abs(vLocal) / s;
-        float rays = max((1.0 - q.x) * clamp(1.0 - q.y * s / max(0.6 * vShape.y + 0.04 * s, 1e-3), 0.0, 1.0),
-                         (1.0 - q.y) * clamp(1.0 - q.x * s / max(0.6 * vShape.y + 0.04 * s, 1e-3), 0.0, 1.0));
+        float thin = max(0.6 * vShape.y + 0.04 * s, 1e-3) / s;
+        float rays = max((1.0 - q.x) * clamp(1.0 - q.y / thin, 0.0, 1.0),
+                         (1.0 - q.y) * clamp(1.0 - q.x / thin, 0.0, 1.0));
+        float core = disc(d, 0.22 * s, vShape.y);
         float glow = pow(max(1.0 - d / s, 0.0), 3.0);
-        a = clamp(max(rays, 0.0) * 0.9 + glow * 0.7, 0.0, 1.0);
+        a = clamp(max(core, max(rays, 0.0) * 0.55 + glow * 0.6), 0.0, 1.0);
     } else if (vKind == 2) {
         // A star too small for a disc: a soft point of at least one pixel.
         float r = max(vShape.x, 0.6 * vShape.y);

@@ -100,7 +100,7 @@ TEST(RenderCommand, StylesShowTheirElements)
         const char* style;
         double minShare; // of pixels clearly above the background
     };
-    const Case cases[] = {{"network", 0.002}, {"rain", 0.002}, {"circuit", 0.03}, {"flow", 0.02}};
+    const Case cases[] = {{"network", 0.002}, {"rain", 0.002}, {"circuit", 0.03}, {"flow", 0.02}, {"snow", 0.01}};
     OutDir out;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);
