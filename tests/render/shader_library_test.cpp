@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -113,6 +115,13 @@ TEST(ErrorFile, ReplacesWhatStandsAtThePathWithoutFollowingIt)
 // the real error file, and a link planted at that name replaced rather than followed.
 TEST(ErrorFile, BrokenShadersLeaveTheRendererUnavailable)
 {
+    // Suites of several checkouts may run at once on one machine: take turns at the real
+    // path.
+    struct Turn {
+        int fd = ::open("/tmp/glimfen-shader-error-test.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        Turn() { if (fd >= 0) ::flock(fd, LOCK_EX); }
+        ~Turn() { if (fd >= 0) ::close(fd); }
+    } turn;
     TempDir dir;
     const fs::path broken = dir.path / "Shaders.glsl";
     std::ofstream(broken) << sourceWithBrokenSection();
