@@ -213,17 +213,6 @@ float fbm4(vec2 p)
 // Soft roll-off for light that adds up past 1.
 vec3 soften(vec3 x) { return 1.0 - exp(-max(x, 0.0)); }
 
-// Triangular noise of one 8-bit step, against banding in slow gradients.
-float ditherNoise(vec2 fragCoord)
-{
-    return (hash12(fragCoord) + hash12(fragCoord + 71.37) - 1.0) / 255.0;
-}
-
-// The last step of every style fragment: dither, then breathe and the edge strips.
-vec4 finishStyle(vec3 col, vec2 p)
-{
-    return finish(col + ditherNoise(gl_FragCoord.xy), p);
-}
 #endif
 
 //@section vfull
@@ -298,8 +287,14 @@ void main()
             reach = max(r * 2.0, 1.5 * px);
         else if (kind == 3)
             reach = r + (C.x > 0.0 ? C.x : 2.0 * r) + px;
-        else if (kind == 4)
-            reach = r + px;
+        else if (kind == 4) {
+            // A faint halo falls below half an 8-bit step well inside its radius: the
+            // quad stops there, which spares a software rasterizer most of the overdraw
+            // of many large halos (the picture is the same).
+            float inner = clamp(C.x, 0.0, r);
+            float keep = 1.0 - min(pow(0.5 / 255.0 / 0.3 / max(A.w, 1e-4), 0.4), 1.0);
+            reach = inner + (r - inner) * keep + px;
+        }
         else // 6: a square glyph cell of side A.z
             reach = r * 0.5;
         vLocal = corner * reach;
@@ -430,7 +425,7 @@ void main()
     if (n > 0) {
         float slot = W / float(n);
         int i0 = int(floor(p.x / slot));
-        float reach = 28.0 * max(u.size1, 0.25);
+        float reach = 20.0 * max(u.size1, 0.25);
         int k = int(ceil(reach / slot)) + 1;
         vec3 acc = vec3(0.0);
         vec3 scatter = vec3(0.0);
@@ -439,8 +434,9 @@ void main()
             vec4 b = rec(2 * i + 1);
             float dx = p.x - a.x;
             float sig = max(a.y, 0.5);
-            float g1 = exp(-dx * dx / (2.0 * sig * sig));
             float g2 = exp(-dx * dx / (8.0 * sig * sig));
+            float g1 = g2 * g2;
+            g1 *= g1;                              // exp(-dx^2 / (2 sig^2))
             float len = max(a.w, 1.0);
             float up = (a.z - p.y) / len; // 0 at the lower edge, 1 at the top
             float along;
@@ -457,7 +453,7 @@ void main()
         }
         col += soften(acc * 1.5 + scatter * 0.22);
     }
-    fragColor = finishStyle(col, p);
+    fragColor = finish(col, p);
 }
 
 //@section f_mesh
@@ -491,7 +487,7 @@ void main()
     // a soft sheen across the mesh
     float sheen = vnoise(q * 1.3 + vec2(u.t * 0.02, -u.t * 0.015) + u.off1.xy);
     col *= 0.9 + 0.2 * sheen;
-    fragColor = finishStyle(col, p);
+    fragColor = finish(col, p);
 }
 
 //@section f_shift
@@ -511,19 +507,23 @@ void main()
     float M = maxSide();
     float haze = vnoise(p / M * 1.5 + u.off0.xy + u.t * 0.02);
     vec3 col = u.bg.rgb * (0.85 + 0.3 * haze) + soften(acc * 1.25) * 0.95;
-    fragColor = finishStyle(col, p);
+    fragColor = finish(col, p);
 }
 
 //@section f_fireflies
-// Pulsing glows in a dark, misty night.
+// Pulsing glows drifting through a dark, misty meadow at night.
 void main()
 {
     vec2 p = here();
     float W = u.size.x, H = u.size.y;
+    float M = maxSide();
     float y01 = p.y / H;
-    vec3 col = u.bg.rgb * (0.8 + 0.45 * y01);
-    float mist = fbm3(vec2(p.x / W * 3.0 + u.t * 0.02, y01 * 5.0) + u.off0.xy);
-    col += mix(u.c2.rgb, u.bg.rgb, 0.6) * (0.05 * u.bright * smoothstep(0.35, 1.0, y01) * mist);
+    vec3 col = u.bg.rgb * (0.75 + 0.5 * y01);
+    // mist over the meadow and a dark line of trees and grass along the bottom
+    float mist = fbm3(vec2(p.x / M * 3.0 + u.t * 0.02, y01 * 4.0) + u.off0.xy);
+    col += mix(u.c2.rgb, u.bg.rgb, 0.55) * (0.07 * u.bright * smoothstep(0.45, 0.95, y01) * mist);
+    float ridge = H * (0.78 + 0.1 * fbm3(vec2(p.x / M * 4.0, 0.5) + u.off0.zw) + 0.03 * vnoise(vec2(p.x / M * 45.0, 1.5)));
+    col = mix(col, u.bg.rgb * 0.45, smoothstep(ridge - 1.5, ridge + 1.5, p.y) * 0.85);
 
     int n = elementCount();
     vec3 acc = vec3(0.0);
@@ -533,12 +533,17 @@ void main()
         vec2 d = p - a.xy;
         float s = max(a.z, 1.0);
         float r2 = dot(d, d) / (s * s);
-        float core = exp(-r2 * 28.0);
-        float halo = exp(-sqrt(r2) * 3.2);
-        acc += b.rgb * (a.w * (core * 1.4 + halo * 0.32));
+        if (r2 > 30.0) continue;
+        float halo = exp(-r2 * 0.45);
+        float h4 = halo * halo;
+        h4 *= h4;
+        float core = h4 * h4 * h4 * h4;          // exp(-7.2 r2)
+        float wide = 1.0 / (1.0 + 1.2 * r2) - 0.027; // 0 at the cut
+        vec3 hot = mix(b.rgb, vec3(1.0, 1.0, 0.92), 0.5 * b.a);
+        acc += hot * (a.w * core * 1.7) + b.rgb * (a.w * (halo * 0.42 + wide * 0.1));
     }
     col += soften(acc);
-    fragColor = finishStyle(col, p);
+    fragColor = finish(col, p);
 }
 
 //@section f_silk
@@ -560,7 +565,7 @@ void main()
     vec3 col = mix(u.bg.rgb, body, clamp(u.bright, 0.0, 1.5));
     col += u.c1.rgb * (sheen * 0.55 * u.bright);
     col += u.c1.rgb * (pow(light, 40.0) * 0.25 * u.bright * big);
-    fragColor = finishStyle(col, p);
+    fragColor = finish(col, p);
 }
 
 //@section f_rays
@@ -577,7 +582,7 @@ void main()
     // shimmer of the surface just under the top edge
     float M = maxSide();
     float ripple = fbm3(vec2(p.x / M * 9.0 + u.t * 0.15, depth * 3.0 - u.t * 0.3) + u.off0.xy);
-    col += u.c1.rgb * (0.09 * u.bright * exp(-depth * 9.0) * (0.4 + ripple));
+    col += u.c1.rgb * (0.16 * u.bright * exp(-depth * 7.0) * ripple * ripple);
 
     vec2 src = vec2(0.5 * W, -0.35 * H);
     vec2 d = p - src;
@@ -587,14 +592,14 @@ void main()
     float acc = 0.0;
     for (int i = 0; i < n; i++) {
         vec4 r = rec(i);
-        float sig = max(r.y, 0.002) * 2.2;
+        float sig = max(r.y, 0.002) * 3.5;
         float da = (ang - r.x) / sig;
-        acc += r.z * exp(-0.5 * da * da);
+        acc += r.z * (exp(-0.5 * da * da) + 0.3 * exp(-0.08 * da * da));
     }
     float streak = 0.75 + 0.25 * vnoise(vec2(ang * 140.0, u.t * 0.25));
     float fall = exp(-depth * 1.4) * smoothstep(0.0, 0.25 * H, dist - 0.3 * H);
-    col += mix(u.c1.rgb, u.c2.rgb, 0.25 * depth) * (acc * streak * fall * 1.6);
-    fragColor = finishStyle(col, p);
+    col += mix(u.c1.rgb, u.c2.rgb, 0.25 * depth) * (acc * streak * fall * 2.2);
+    fragColor = finish(col, p);
 }
 
 //@section f_contour
@@ -619,7 +624,7 @@ void main()
     col = mix(u.bg.rgb, col, clamp(u.bright, 0.0, 1.0));
     vec3 ink = major ? u.c1.rgb : mix(u.c2.rgb, u.c1.rgb, 0.35);
     col = mix(col, ink, line * (major ? 0.95 : 0.6) * clamp(u.bright, 0.0, 1.0));
-    fragColor = finishStyle(col, p);
+    fragColor = finish(col, p);
 }
 
 //@section f_dots
@@ -644,7 +649,7 @@ void main()
     float dot_ = 1.0 - smoothstep(r - aa, r + aa, length(p - c));
     vec3 ink = mix(u.c2.rgb, u.c1.rgb, smoothstep(0.25, 0.95, amp));
     vec3 col = u.bg.rgb + ink * (dot_ * u.bright * mix(0.25, 1.1, amp));
-    fragColor = finishStyle(col, p);
+    fragColor = finish(col, p);
 }
 
 //@section f_hex
@@ -691,7 +696,7 @@ void main()
     for (int i = 0; i < n; i++) {
         vec4 r = rec(i);
         vec2 dc = (best - r.xy) / R;
-        lit += r.z * exp(-dot(dc, dc) * 0.45);
+        lit += r.z * exp(-dot(dc, dc) * 0.3);
         vec2 dp = (p - r.xy) / R;
         halo += r.z * exp(-dot(dp, dp) * 0.12);
     }
@@ -700,7 +705,7 @@ void main()
     cellCol += mix(u.c2.rgb, u.c1.rgb, 0.5) * (rim * (0.35 * amb + 0.6 * lit));
     vec3 col = mix(u.bg.rgb * 0.7, cellCol, inside * clamp(u.bright, 0.0, 1.5));
     col += u.c1.rgb * (halo * 0.12 * u.bright);
-    fragColor = finishStyle(col, p);
+    fragColor = finish(col, p);
 }
 
 //@section f_stars
@@ -713,10 +718,10 @@ void main()
     vec2 full = u.size + 2.0 * m;
     vec2 uv = (p - u.extra.zw) / full;
     vec4 neb = texture(tex0, uv);
-    vec3 col = u.bg.rgb * (1.0 - 0.5 * neb.a) + neb.rgb;
-    float dust = fbm3(p / maxSide() * 6.0 + u.off0.xy);
-    col += mix(u.c2.rgb, u.c1.rgb, 0.3) * (0.025 * u.bright * dust * dust);
-    fragColor = finishStyle(col, p);
+    // fine mottling that moves with the clouds gives them a wispy grain
+    float dust = fbm3((p - u.extra.zw) / maxSide() * 9.0 + u.off0.xy);
+    vec3 col = u.bg.rgb * (1.0 - 0.5 * neb.a) + neb.rgb * (0.6 + 2.0 * dust * dust);
+    fragColor = finish(col, p);
 }
 
 //@section f_bokeh
@@ -756,7 +761,7 @@ void main()
         acc += b.rgb * (a.w * disc * (body + 0.45 * rim));
     }
     col = 1.0 - (1.0 - col) * (1.0 - soften(acc * 2.6));
-    fragColor = finishStyle(col, p);
+    fragColor = finish(col, p);
 }
 
 //@section f_mist
@@ -790,7 +795,7 @@ void main()
     col += u.c1.rgb * (light * (0.15 + 0.85 * cloud) * u.bright * 0.7);
     float rain = vnoise(vec2(q.x * 60.0 + q.y * 14.0, q.y * 3.0 - t * 5.0));
     col += mix(u.c1.rgb, u.c2.rgb, 0.5) * (smoothstep(0.65, 1.0, rain) * 0.06 * u.bright);
-    fragColor = finishStyle(col, p);
+    fragColor = finish(col, p);
 }
 
 //@section f_ink
@@ -811,7 +816,7 @@ void main()
     vec3 tint = mix(u.c2.rgb, u.c1.rgb, smoothstep(0.3, 0.7, w1.x));
     float rise = 0.55 + 0.45 * (p.y / u.size.y);
     vec3 col = u.bg.rgb + tint * ((wisp * 0.55 + body * 0.12) * u.bright * rise);
-    fragColor = finishStyle(col, p);
+    fragColor = finish(col, p);
 }
 
 //@section f_caustics
@@ -856,7 +861,7 @@ void main()
     vec3 col = mix(mix(u.c2.rgb, u.bg.rgb, 0.55), u.bg.rgb, depth * 0.6);
     col = mix(u.bg.rgb, col, clamp(0.5 + 0.5 * u.bright, 0.0, 1.2));
     col += mix(u.c2.rgb, u.c1.rgb, 0.7) * (light * 0.55 * u.bright);
-    fragColor = finishStyle(col, p);
+    fragColor = finish(col, p);
 }
 
 //@section f_ripples
@@ -898,7 +903,7 @@ void main()
     vec3 col = base * (1.0 + 1.4 * diff);
     col += u.c2.rgb * (tint * 0.0) + tint * 0.18 * u.bright;
     col += u.c1.rgb * (spec * 0.5 * u.bright);
-    fragColor = finishStyle(col, p);
+    fragColor = finish(col, p);
 }
 
 //@section f_pixels
@@ -925,7 +930,7 @@ void main()
     float bevel = smoothstep(gap, gap + 0.25, min(e.x, e.y));
     vec3 cell = mix(u.c2.rgb, u.c1.rgb, v) * (0.55 + 0.45 * bevel) * (0.25 + 0.9 * v);
     vec3 col = u.bg.rgb + cell * (inside * u.bright);
-    fragColor = finishStyle(col, p);
+    fragColor = finish(col, p);
 }
 
 //@section f_gridwarp
@@ -964,7 +969,7 @@ void main()
     col += u.c2.rgb * (glow * (0.12 + 0.3 * squeeze) * u.bright);
     col += ink * (line * (0.35 + 0.6 * squeeze) * u.bright * vig);
     col += u.c1.rgb * (node * (0.15 + 0.6 * squeeze) * u.bright);
-    fragColor = finishStyle(col, p);
+    fragColor = finish(col, p);
 }
 
 //@section f_glitter
@@ -978,7 +983,7 @@ void main()
     float haze = fbm3(p / M * 3.0 + vec2(0.0, u.t * 0.05) + u.off0.xy);
     vec3 tint = mix(u.c1.rgb, u.c2.rgb, y01 * 0.75);
     vec3 col = u.bg.rgb + tint * ((0.035 + 0.05 * haze * haze) * u.bright * (0.4 + 0.6 * y01));
-    fragColor = finishStyle(col, p);
+    fragColor = finish(col, p);
 }
 
 //@section f_swirl
@@ -988,23 +993,31 @@ void main()
     vec2 p = here();
     vec2 uv = gl_FragCoord.xy / vec2(textureSize(tex0, 0));
     vec3 sharp = textureLod(tex0, uv, 0.0).rgb;
-    vec3 bloom = textureLod(tex0, uv, 2.0).rgb * 0.45 + textureLod(tex0, uv, 4.0).rgb * 0.6
-               + textureLod(tex0, uv, 6.0).rgb * 0.8;
-    vec3 col = u.bg.rgb + soften(sharp * 1.1 + bloom * 0.9);
-    fragColor = finishStyle(col, p);
+    vec3 bloom = textureLod(tex0, uv, 2.0).rgb * 1.2 + textureLod(tex0, uv, 4.0).rgb * 2.2
+               + textureLod(tex0, uv, 6.0).rgb * 3.4;
+    vec3 col = plainBackground(p) + soften(sharp * 1.2 + bloom * 1.1);
+    fragColor = finish(col, p);
 }
 
 //@section f_vortex
-// The stamps of the swirling particles, with a wide glow from the board's mipmaps.
+// The stamps of the circling particles with a wide glow from the board's mipmaps, over
+// a faint spiral haze turning around the same centre as the particles.
 void main()
 {
     vec2 p = here();
     vec2 uv = gl_FragCoord.xy / vec2(textureSize(tex0, 0));
     vec3 sharp = textureLod(tex0, uv, 0.0).rgb;
-    vec3 bloom = textureLod(tex0, uv, 2.0).rgb * 0.5 + textureLod(tex0, uv, 4.0).rgb * 0.7
-               + textureLod(tex0, uv, 6.0).rgb * 1.0;
+    vec3 bloom = textureLod(tex0, uv, 2.0).rgb * 1.2 + textureLod(tex0, uv, 4.0).rgb * 2.2
+               + textureLod(tex0, uv, 6.0).rgb * 3.4;
     float M = maxSide();
-    vec2 c = (p - 0.5 * u.size) / M;
-    vec3 col = u.bg.rgb * (1.1 - 0.6 * dot(c, c)) + soften(sharp * 0.9 + bloom * 1.2);
-    fragColor = finishStyle(col, p);
+    vec2 centre = 0.5 * u.size;
+    if (u.extra.y > 0.5 && u.mouse.x > -999.0)
+        centre += (u.mouse - centre) * 0.25;
+    vec2 d = (p - centre) / M;
+    float r = length(d);
+    float arms = 0.5 + 0.5 * cos(2.0 * atan(d.y, d.x) + log(r + 0.02) * 5.0 + u.t * 0.4);
+    float haze = arms * exp(-r * 3.0) * 0.11 + exp(-r * 8.0) * 0.08;
+    vec3 col = u.bg.rgb * (1.1 - 0.6 * r * r) + mix(u.c2.rgb, u.c1.rgb, arms) * (haze * u.bright);
+    col += soften(sharp * 0.9 + bloom * 1.1);
+    fragColor = finish(col, p);
 }

@@ -83,7 +83,7 @@ const char* kStillHelp =
     "  --view WxH          view size in points the styles are drawn at (default 960x540)\n"
     "  --scale F           pixels per point of the view (default 1)\n"
     "  --seconds S         style time before the picture is taken (default 4)\n"
-    "  --fps N             frame rate of the simulated clock (default 30)\n"
+    "  --fps N             frame rate of the simulated clock (default 30; thumbs: 60)\n"
     "  --brightness, --amount, --speed, --palette, --breathe: the user's settings, as for dump\n";
 
 // The user's settings a tool may change; the style itself comes from the command.
@@ -108,6 +108,7 @@ bool needDevice()
 int thumbsCommand(const std::vector<std::string>& words)
 {
     StillOptions still;
+    still.fps = 60; // the desktop's own rate: trails and fades look as they do there
     StyleOptions user;
     std::string outDir;
     int thumbW = 480, thumbH = 270, quality = 85;
