@@ -210,6 +210,31 @@ float fbm4(vec2 p)
     return s / 0.9375;
 }
 
+// exp(-x) for x >= 0 without a transcendental call, as (1 + x/8)^-8: within 0.5 % up
+// to x = 2, with a slightly longer tail. Transcendentals are what a software
+// rasterizer pays most for, so the per-pixel and per-element falloffs use this.
+float expNeg(float x)
+{
+    float y = 1.0 + max(x, 0.0) * 0.125;
+    y *= y;
+    y *= y;
+    y *= y;
+    return 1.0 / y;
+}
+
+// sin and cos of a phase given in turns (1 = a full circle), by parabolas: smooth
+// (continuous slope), within 0.06 of the true values; for waves, not for geometry.
+float sinTurn(float f)
+{
+    float h = fract(f) - 0.5;
+    return -8.0 * h * (1.0 - 2.0 * abs(h));
+}
+vec2 sinCosTurn(float f)
+{
+    vec2 h = fract(vec2(f, f + 0.25)) - 0.5;
+    return -8.0 * h * (1.0 - 2.0 * abs(h));
+}
+
 // Soft roll-off for light that adds up past 1.
 vec3 soften(vec3 x) { return 1.0 - exp(-max(x, 0.0)); }
 
@@ -416,9 +441,9 @@ void main()
     float h = hash12(cell + u.off0.xy);
     if (h > 0.975) {
         vec2 c = (cell + 0.2 + 0.6 * hash22(cell)) * 4.0;
-        float tw = 0.65 + 0.35 * sin(u.t * 1.3 + h * 80.0);
+        float tw = 0.65 + 0.35 * sinTurn(u.t * 0.2 + h * 13.0);
         vec2 d = p - c;
-        col += vec3(0.85, 0.9, 1.0) * (0.5 * fract(h * 57.0) * tw * u.bright * exp(-dot(d, d) * 0.9));
+        col += vec3(0.85, 0.9, 1.0) * (0.5 * fract(h * 57.0) * tw * u.bright * expNeg(dot(d, d) * 0.9));
     }
 
     int n = elementCount();
@@ -434,7 +459,7 @@ void main()
             vec4 b = rec(2 * i + 1);
             float dx = p.x - a.x;
             float sig = max(a.y, 0.5);
-            float g2 = exp(-dx * dx / (8.0 * sig * sig));
+            float g2 = expNeg(dx * dx / (8.0 * sig * sig));
             float g1 = g2 * g2;
             g1 *= g1;                              // exp(-dx^2 / (2 sig^2))
             float len = max(a.w, 1.0);
@@ -442,11 +467,11 @@ void main()
             float along;
             if (up < 0.0) {
                 float below = (p.y - a.z) / (0.012 * H);
-                along = exp(-below * below);
-                scatter += b.rgb * (b.a * g2 * exp(-(p.y - a.z) / (0.1 * H)));
+                along = expNeg(below * below);
+                scatter += b.rgb * (b.a * g2 * expNeg((p.y - a.z) / (0.1 * H)));
             } else {
                 float f = clamp(1.0 - up, 0.0, 1.0);
-                along = f * (0.3 * exp(-up * 1.5) + 0.7 * exp(-up * 9.0));
+                along = f * (0.3 * expNeg(up * 1.5) + 0.7 * expNeg(up * 9.0));
             }
             vec3 tint = mix(b.rgb, u.c2.rgb, clamp(up, 0.0, 1.0) * 0.6);
             acc += tint * (b.a * (g1 + 0.35 * g2) * along);
@@ -474,7 +499,7 @@ void main()
         vec4 a = rec(2 * i);
         vec4 b = rec(2 * i + 1);
         vec2 d = (pw - a.xy) / max(a.z, 1.0);
-        float w = exp(-dot(d, d) * 5.0);
+        float w = expNeg(dot(d, d) * 5.0);
         w *= w;
         sum += b.rgb * w;
         wsum += w;
@@ -502,7 +527,7 @@ void main()
         vec4 b = rec(2 * i + 1);
         vec2 d = (p - a.xy) / max(a.z, 1.0);
         float r2 = dot(d, d);
-        acc += b.rgb * (a.w * exp(-r2 * 2.6));
+        acc += b.rgb * (a.w * expNeg(r2 * 2.6));
     }
     float M = maxSide();
     float haze = vnoise(p / M * 1.5 + u.off0.xy + u.t * 0.02);
@@ -529,12 +554,12 @@ void main()
     vec3 acc = vec3(0.0);
     for (int i = 0; i < n; i++) {
         vec4 a = rec(2 * i);
-        vec4 b = rec(2 * i + 1);
         vec2 d = p - a.xy;
         float s = max(a.z, 1.0);
         float r2 = dot(d, d) / (s * s);
         if (r2 > 30.0) continue;
-        float halo = exp(-r2 * 0.45);
+        vec4 b = rec(2 * i + 1);
+        float halo = expNeg(r2 * 0.45);
         float h4 = halo * halo;
         h4 *= h4;
         float core = h4 * h4 * h4 * h4;          // exp(-7.2 r2)
@@ -594,7 +619,7 @@ void main()
         vec4 r = rec(i);
         float sig = max(r.y, 0.002) * 3.5;
         float da = (ang - r.x) / sig;
-        acc += r.z * (exp(-0.5 * da * da) + 0.3 * exp(-0.08 * da * da));
+        acc += r.z * (expNeg(0.5 * da * da) + 0.3 * expNeg(0.08 * da * da));
     }
     float streak = 0.75 + 0.25 * vnoise(vec2(ang * 140.0, u.t * 0.25));
     float fall = exp(-depth * 1.4) * smoothstep(0.0, 0.25 * H, dist - 0.3 * H);
@@ -641,8 +666,8 @@ void main()
     vec2 dir = vec2(cos(0.6 + 0.25 * sin(t * 0.05)), sin(0.6 + 0.25 * sin(t * 0.05)));
     float phase = dot(q, dir) * 9.0 - t * 1.1
                 + 2.4 * vnoise(q * 2.2 + vec2(t * 0.04, -t * 0.03) + u.off0.yz)
-                + 0.9 * sin(length(q - vec2(0.3, 0.8)) * 7.0 - t * 0.6);
-    float amp = 0.5 + 0.5 * sin(phase);
+                + 0.9 * sinTurn((length(q - vec2(0.3, 0.8)) * 7.0 - t * 0.6) / TAU);
+    float amp = 0.5 + 0.5 * sinTurn(phase / TAU);
     amp *= amp;
     float r = s * 0.5 * u.size1 * mix(0.25, 1.0, amp);
     float aa = 0.75 / u.pxPerPt.x;
@@ -688,7 +713,7 @@ void main()
     float t = u.t;
     float amb = vnoise(best / (M * 0.12) + vec2(t * 0.05, -t * 0.03) + u.off0.xy);
     float flick = hash12(best * 0.37 + u.off0.zw);
-    amb = 0.1 + 0.3 * amb * amb + 0.08 * flick * (0.5 + 0.5 * sin(t * (0.5 + flick) + flick * 20.0));
+    amb = 0.1 + 0.3 * amb * amb + 0.08 * flick * (0.5 + 0.5 * sinTurn(t * (0.08 + 0.16 * flick) + flick * 3.0));
 
     int n = elementCount();
     float lit = 0.0;
@@ -696,9 +721,9 @@ void main()
     for (int i = 0; i < n; i++) {
         vec4 r = rec(i);
         vec2 dc = (best - r.xy) / R;
-        lit += r.z * exp(-dot(dc, dc) * 0.3);
+        lit += r.z * expNeg(dot(dc, dc) * 0.3);
         vec2 dp = (p - r.xy) / R;
-        halo += r.z * exp(-dot(dp, dp) * 0.12);
+        halo += r.z / (1.0 + dot(dp, dp) * 0.15);
     }
     lit = min(lit, 1.4);
     vec3 cellCol = mix(u.bg.rgb, u.c2.rgb, amb * 1.6) + u.c1.rgb * (lit * 0.85);
@@ -719,7 +744,8 @@ void main()
     vec2 uv = (p - u.extra.zw) / full;
     vec4 neb = texture(tex0, uv);
     // fine mottling that moves with the clouds gives them a wispy grain
-    float dust = fbm3((p - u.extra.zw) / maxSide() * 9.0 + u.off0.xy);
+    vec2 g = (p - u.extra.zw) / maxSide() * 9.0 + u.off0.xy;
+    float dust = 0.67 * vnoise(g) + 0.33 * vnoise(OCTAVE * g);
     vec3 col = u.bg.rgb * (1.0 - 0.5 * neb.a) + neb.rgb * (0.6 + 2.0 * dust * dust);
     fragColor = finish(col, p);
 }
@@ -743,7 +769,7 @@ void main()
         float r = 0.12 + 0.16 * fract(gh.y * 13.0);
         float d = length(g - c) / r;
         float disc = 1.0 - smoothstep(0.55, 1.0, d);
-        float pulse = 0.6 + 0.4 * sin(u.t * 0.7 + gh.y * 30.0);
+        float pulse = 0.6 + 0.4 * sinTurn(u.t * 0.11 + gh.y * 5.0);
         col += mix(u.c2.rgb, u.c1.rgb, gh.y) * (disc * pulse * 0.07 * u.bright);
     }
 
@@ -751,9 +777,9 @@ void main()
     vec3 acc = vec3(0.0);
     for (int i = 0; i < n; i++) {
         vec4 a = rec(2 * i);
-        vec4 b = rec(2 * i + 1);
         float d = length(p - a.xy) / max(a.z, 1.0);
-        if (d > 1.0 + 0.02) continue;
+        if (d > 1.0) continue;
+        vec4 b = rec(2 * i + 1);
         float soft = clamp(b.w, 0.04, 0.95) * 0.5;
         float disc = 1.0 - smoothstep(1.0 - soft, 1.0, d);
         float rim = smoothstep(1.0 - soft * 2.5, 1.0 - soft * 0.5, d) * disc;
@@ -831,7 +857,7 @@ float causticLayer(vec2 q, float t)
         for (int x = -1; x <= 1; x++) {
             vec2 o = vec2(float(x), float(y));
             vec2 h = hash22(i + o);
-            vec2 pt = o + 0.5 + 0.42 * sin(t + TAU * h);
+            vec2 pt = o + 0.5 + 0.42 * vec2(sinTurn(t / TAU + h.x), sinTurn(t / TAU + h.y));
             vec2 d = pt - f;
             float dd = dot(d, d);
             if (dd < d1) {
@@ -853,8 +879,8 @@ void main()
     q += wob * 1.3;
     float e1 = causticLayer(q + u.off0.xy, t);
     float e2 = causticLayer(q * 1.37 + vec2(2.3, 1.1) + u.off0.zw, t * 1.3);
-    float l1 = exp(-e1 * 7.0);
-    float l2 = exp(-e2 * 7.0);
+    float l1 = expNeg(e1 * 7.0);
+    float l2 = expNeg(e2 * 7.0);
     float swell = 0.55 + 0.45 * vnoise(q * 0.35 - t * 0.1);
     float light = (l1 * l1 * 0.8 + l2 * l2 * 0.55 + l1 * l2 * 0.9) * swell;
     float depth = p.y / u.size.y;
@@ -876,21 +902,30 @@ void main()
     vec3 tint = vec3(0.0);
     float wl = 16.0 * sc;          // wavelength, points
     float speed = 70.0 * sc;       // points per second of drop age
+    float grow = 0.0055 * wl / sc;   // the train widens as the ring spreads
     for (int i = 0; i < n; i++) {
         vec4 a = rec(2 * i);
-        vec4 b = rec(2 * i + 1);
-        vec2 d = p - a.xy;
-        float dist = length(d);
         float R = a.z * speed;
-        float x = dist - R;
-        float band = 3.0 * wl;
-        if (x > wl || x < -band - 0.6 * R) continue;
-        float life = max(a.w, 0.01);
-        float fade = clamp(1.0 - a.z / life, 0.0, 1.0);
-        float env = exp(-x * x / (wl * wl * (1.2 + 0.02 * R / sc))) * fade * fade / (1.0 + R / (260.0 * sc));
-        float slope = cos(x / wl * TAU) * env;
-        grad += (d / max(dist, 0.5)) * slope;
-        tint += b.rgb * (env * abs(sin(x / wl * TAU)));
+        float wdt = 1.1 * wl + R * grow;
+        // cheap test first: squared distances to the band [R - 2.6 wdt, R + wl]
+        vec2 d = p - a.xy;
+        float dd = dot(d, d);
+        float lo = max(R - 2.6 * wdt, 0.0);
+        float hi = R + wl;
+        if (dd > hi * hi || dd < lo * lo) continue;
+        float fade = clamp(1.0 - a.z / max(a.w, 0.01), 0.0, 1.0);
+        float amp = fade * fade / (1.0 + R / (260.0 * sc));
+        float dist = sqrt(dd);
+        float x = (dist - R) / wdt;
+        float k = max(1.0 - x * x / 7.0, 0.0);
+        float env = k * k * k * amp;            // a bell, zero at 2.65 widths
+        // sine and cosine of the phase by parabolas: close enough for ripples, and far
+        // cheaper than sin and cos on a software rasterizer
+        vec2 h = fract(vec2((dist - R) / wl) + vec2(0.0, 0.25)) - 0.5;
+        vec2 sc2 = -8.0 * h * (1.0 - 2.0 * abs(h)); // (sin, cos)
+        vec4 b = rec(2 * i + 1);
+        grad += d * (sc2.y * env / max(dist, 0.5));
+        tint += b.rgb * (env * abs(sc2.x));
     }
     float M = maxSide();
     float slow = vnoise(p / M * 3.0 + u.off0.xy + u.t * 0.03);
@@ -899,7 +934,9 @@ void main()
     vec3 nrm = normalize(vec3(-grad * 0.9, 1.0));
     vec3 ldir = normalize(vec3(-0.4, -0.6, 0.7));
     float diff = dot(nrm, ldir) - dot(vec3(0.0, 0.0, 1.0), ldir);
-    float spec = pow(max(dot(reflect(-ldir, nrm), vec3(0.0, 0.0, 1.0)), 0.0), 40.0);
+    float sp = max(dot(reflect(-ldir, nrm), vec3(0.0, 0.0, 1.0)), 0.0);
+    float sp2 = sp * sp, sp8 = sp2 * sp2 * sp2 * sp2;
+    float spec = sp8 * sp8 * sp8 * sp8 * sp8; // sp^40
     vec3 col = base * (1.0 + 1.4 * diff);
     col += u.c2.rgb * (tint * 0.0) + tint * 0.18 * u.bright;
     col += u.c1.rgb * (spec * 0.5 * u.bright);
@@ -920,8 +957,9 @@ void main()
     float M = maxSide();
     float t = u.t;
     float wave = vnoise(id * s / (M * 0.16) + vec2(t * 0.12, -t * 0.08) + u.off1.xy);
-    float tw = 0.5 + 0.5 * sin(t * (0.6 + 1.8 * h) + h * 40.0);
-    float v = wave * wave * 0.75 + pow(tw, 6.0) * 0.55 * step(0.55, h2);
+    float tw = 0.5 + 0.5 * sinTurn(t * (0.1 + 0.29 * h) + h * 6.4);
+    float tw3 = tw * tw * tw;
+    float v = wave * wave * 0.75 + tw3 * tw3 * 0.55 * step(0.55, h2);
     v = clamp(v, 0.0, 1.0);
     float gap = 0.08 + 0.04 * u.fade;
     vec2 e = min(f, 1.0 - f);
@@ -952,14 +990,14 @@ void main()
         vec2 d = q - c;
         float r = 0.16 + 0.05 * fi;
         float k = (fi == 1.0 ? -1.0 : 1.0) * 0.9;
-        disp += d * (k * exp(-dot(d, d) / (r * r)) / r);
+        disp += d * (k * expNeg(dot(d, d) / (r * r)) / r);
     }
     vec2 g = (p - disp * 3.4 * s * max(u.scale, 0.1)) / s;
     vec2 fw = max(fwidth(g), vec2(1e-4));
     vec2 dl = abs(fract(g - 0.5) - 0.5) / fw;   // pixels to the nearest line
     float dmin = min(dl.x, dl.y);
     float line = 1.0 - smoothstep(0.25, 1.25, dmin);
-    float glow = exp(-dmin * 0.3);
+    float glow = expNeg(dmin * 0.3);
     float node = 1.0 - smoothstep(0.5, 2.5, max(dl.x, dl.y));
     float squeeze = clamp((length(fw) * s * u.pxPerPt.x / 1.4142 - 0.75) * 1.6, 0.0, 1.0);
     vec2 v = p / u.size - 0.5;
@@ -1015,8 +1053,8 @@ void main()
         centre += (u.mouse - centre) * 0.25;
     vec2 d = (p - centre) / M;
     float r = length(d);
-    float arms = 0.5 + 0.5 * cos(2.0 * atan(d.y, d.x) + log(r + 0.02) * 5.0 + u.t * 0.4);
-    float haze = arms * exp(-r * 3.0) * 0.11 + exp(-r * 8.0) * 0.08;
+    float arms = 0.5 + 0.5 * sinTurn((2.0 * atan(d.y, d.x) + log2(r + 0.02) * 3.47 + u.t * 0.4) / TAU + 0.25);
+    float haze = arms * expNeg(r * 3.0) * 0.11 + expNeg(r * 8.0) * 0.08;
     vec3 col = u.bg.rgb * (1.1 - 0.6 * r * r) + mix(u.c2.rgb, u.c1.rgb, arms) * (haze * u.bright);
     col += soften(sharp * 0.9 + bloom * 1.1);
     fragColor = finish(col, p);
