@@ -49,7 +49,8 @@
 // SHARED LOOK
 //   finish(colour, p): applies the breathe swell (u.breathe, ~6 breaths a minute) and
 //   the edge strips (u.stripW/S/O, points) and returns the opaque output colour. Every
-//   full-screen style ends with fragColor = finish(col, p). fpart applies the same.
+//   full-screen style ends with fragColor = finish(col, p). fpart applies the same
+//   (the strip ramps are linear in position, so vpart hands them over as varyings).
 
 layout(std140) uniform Uniforms {
     vec2 size;     //   0  view size, points
@@ -112,6 +113,42 @@ vec2 toClip(vec2 p)
     return p / u.size * 2.0 - 1.0;
 }
 
+// 1 + a slow swell: one breath every 10 s of wall-clock time.
+float breatheGain()
+{
+    return 1.0 + u.breathe * sin(TAU * 0.1 * u.real);
+}
+
+// How much light the edge strips let through at p: each strip is fully dark over its
+// width, then clears smoothly over its fade; strips multiply where they overlap.
+// The strips in two steps: stripRamp is linear in p (so it can be interpolated exactly
+// from a particle's corners): per edge, 0 at the end of the dark width, 1 where the fade
+// ends; stripPass turns it into the light let through.
+vec4 stripRamp(vec2 p)
+{
+    vec4 d = vec4(p.x, u.size.x - p.x, p.y, u.size.y - p.y);
+    return (d - u.stripW) / max(u.stripS, vec4(1e-3));
+}
+
+float stripPass(vec4 ramp)
+{
+    ramp = clamp(ramp, 0.0, 1.0);
+    vec4 dark = clamp(u.stripO, 0.0, 1.0) * (1.0 - ramp * ramp * (3.0 - 2.0 * ramp));
+    vec4 pass = 1.0 - dark;
+    return pass.x * pass.y * pass.z * pass.w;
+}
+
+float stripShade(vec2 p)
+{
+    return stripPass(stripRamp(p));
+}
+
+// The factor every pixel shown on screen gets (1 in the board pass).
+float shownGain(vec2 p)
+{
+    return u.pad.y > 0.5 ? 1.0 : breatheGain() * stripShade(p);
+}
+
 #ifdef GLIMFEN_VERTEX
 uniform samplerBuffer records;
 #endif
@@ -129,29 +166,6 @@ vec4 rec(int i)
 vec2 here()
 {
     return gl_FragCoord.xy / u.pxPerPt;
-}
-
-// 1 + a slow swell: one breath every 10 s of wall-clock time.
-float breatheGain()
-{
-    return 1.0 + u.breathe * sin(TAU * 0.1 * u.real);
-}
-
-// How much light the edge strips let through at p: each strip is fully dark over its
-// width, then clears smoothly over its fade; strips multiply where they overlap.
-float stripShade(vec2 p)
-{
-    vec4 d = vec4(p.x, u.size.x - p.x, p.y, u.size.y - p.y);
-    vec4 ramp = clamp((d - u.stripW) / max(u.stripS, vec4(1e-3)), 0.0, 1.0);
-    vec4 dark = clamp(u.stripO, 0.0, 1.0) * (1.0 - ramp * ramp * (3.0 - 2.0 * ramp));
-    vec4 pass = 1.0 - dark;
-    return pass.x * pass.y * pass.z * pass.w;
-}
-
-// The factor every pixel shown on screen gets (1 in the board pass).
-float shownGain(vec2 p)
-{
-    return u.pad.y > 0.5 ? 1.0 : breatheGain() * stripShade(p);
 }
 
 vec4 finish(vec3 col, vec2 p)
@@ -262,6 +276,8 @@ void main()
 //   7 stamp      A = (x, y, size, alpha) streak along C.x       C = (heading, 1)
 out vec2 vLocal;      // position relative to the particle, points (lines: along, across)
 out vec4 vColour;     // rgb, alpha
+out vec4 vStrip;      // stripRamp at the corner (exact when interpolated)
+flat out float vBreathe;
 flat out int vKind;
 flat out vec4 vShape; // per kind: sizes the fragment needs
 
@@ -326,12 +342,18 @@ void main()
         pos = centre + vLocal;
         vShape = vec4(r, px, C.x, C.y);
     }
+    // Breathe and strips are left out in the board pass (applied when the board is shown).
+    bool board = u.pad.y > 0.5;
+    vStrip = board ? vec4(1.0) : stripRamp(pos);
+    vBreathe = board ? 1.0 : breatheGain();
     gl_Position = vec4(toClip(pos), 0.0, 1.0);
 }
 
 //@section fpart
 in vec2 vLocal;
 in vec4 vColour;
+in vec4 vStrip;
+flat in float vBreathe;
 flat in int vKind;
 flat in vec4 vShape;
 
@@ -375,8 +397,8 @@ void main()
         // A soft halo: full within the inner size, falling off to the radius.
         float r = max(vShape.x, 1e-3);
         float inner = clamp(vShape.z, 0.0, r);
-        float f = clamp((d - inner) / max(r - inner, 1e-3), 0.0, 1.0);
-        a = pow(1.0 - f, 2.5) * 0.3;
+        float g = 1.0 - clamp((d - inner) / max(r - inner, 1e-3), 0.0, 1.0);
+        a = g * g * sqrt(g) * 0.3;
     } else if (vKind == 5) {
         // A line segment with round ends; thinner than a pixel fades instead.
         float len = vShape.x, hw = vShape.y, px = vShape.z;
@@ -398,7 +420,7 @@ void main()
         a = exp(-3.0 * dot(q, q));
     }
     a = clamp(a * alpha, 0.0, 1.0);
-    fragColor = vec4(col * a * shownGain(here()), a);
+    fragColor = vec4(col * a * vBreathe * stripPass(vStrip), a);
 }
 
 //@section f_fadeboard
