@@ -4,7 +4,7 @@ tests/x_session.sh) with real D-Bus services (python3-dbusmock on private buses)
 
     session_test.py SCENARIO GLIMFEN_DESKTOP COVER_WINDOW
 
-Scenarios: screens, coverage, power, session, input, idle, instance.
+Scenarios: screens, coverage, power, session, input, idle, xsaver, instance.
 The program logs every frame it shows ("frame SCREEN N") under the logging category
 glimfen.desktop.frames, which the checks read to tell running screens from paused ones.
 """
@@ -274,6 +274,19 @@ def scenario_session():
         mock.wait()
 
 
+def scenario_xsaver():
+    # The X server's own screen saver (MIT-SCREEN-SAVER) puts the displays to sleep.
+    d = Desktop()
+    try:
+        check(wait_until(lambda: running_screens(d) == {"screen"}, 30), "running")
+        run("xset", "s", "activate")
+        check(wait_until(lambda: running_screens(d) == set(), 20), "the X screen saver pauses everything")
+        run("xset", "s", "reset")
+        check(wait_until(lambda: running_screens(d) == {"screen"}, 20), "the X screen saver ending resumes")
+    finally:
+        d.stop()
+
+
 def root_children():
     return run("xwininfo", "-root", "-children")
 
@@ -368,6 +381,7 @@ SCENARIOS = {
     "session": scenario_session,
     "input": scenario_input,
     "idle": scenario_idle,
+    "xsaver": scenario_xsaver,
     "instance": scenario_instance,
 }
 
