@@ -94,3 +94,30 @@ TEST(Frame, PresentingFlipsTheTargetOntoABottomUpWindow)
     // Stretched: the probe's dot at (10, 30) points is at (20, 60) window pixels.
     EXPECT_GT(luma(pixel(shown, 20, 60)), 600);
 }
+
+TEST(Frame, OnlyWholeParticlesAreDrawn)
+{
+    // Seven records: two whole particles and the first record of a third, which is left out.
+    struct Seven : StyleModel {
+        FrameData frame(double, double, const ShaderUniforms&) override
+        {
+            FrameData f;
+            for (float x : {20.0f, 60.0f, 100.0f})
+                addParticle(f.particles, {x, 30, 6, 1}, {1, 1, 1, 0}, 0, {});
+            f.particles.pop_back();
+            f.particles.pop_back();
+            return f;
+        }
+    };
+    NativeStyle style = *NativeStyle::find("snow");
+    style.makeModel = [] { return std::make_unique<Seven>(); };
+    Renderer r(120, 60);
+    r.bg->apply(settingsFor(style));
+    const pictures::Image img = r.view->read();
+    EXPECT_GT(luma(pixel(img, 20, 30)), 600);
+    EXPECT_GT(luma(pixel(img, 60, 30)), 600);
+    // Background there: neither the white dot nor a dark one (a third instance would read
+    // its missing colour record as zero).
+    EXPECT_GT(luma(pixel(img, 100, 30)), 30);
+    EXPECT_LT(luma(pixel(img, 100, 30)), 150);
+}
