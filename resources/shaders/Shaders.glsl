@@ -665,7 +665,7 @@ void main()
     float dist = min(f, 1.0 - f) / fw; // in pixels from the nearest line
     float idx = floor(levels + 0.5);
     bool major = mod(idx, 5.0) == 0.0;
-    float width = major ? 1.3 : 0.7;
+    float width = (major ? 1.3 : 0.7) * u.pxPerPt.x; // pixels, so the lines keep their weight in points
     float line = 1.0 - smoothstep(width - 0.5, width + 0.7, dist);
     vec3 col = mix(u.bg.rgb, u.c2.rgb * 0.35, 0.25 + 0.5 * h);
     col = mix(u.bg.rgb, col, clamp(u.bright, 0.0, 1.0));
@@ -1016,7 +1016,8 @@ void main()
     }
     vec2 g = (p - disp * 3.4 * s * max(u.scale, 0.1)) / s;
     vec2 fw = max(fwidth(g), vec2(1e-4));
-    vec2 dl = abs(fract(g - 0.5) - 0.5) / fw;   // pixels to the nearest line
+    // points to the nearest line, so the lines keep their weight on dense screens
+    vec2 dl = abs(fract(g - 0.5) - 0.5) / fw / u.pxPerPt.x;
     float dmin = min(dl.x, dl.y);
     float line = 1.0 - smoothstep(0.25, 1.25, dmin);
     float glow = expNeg(dmin * 0.3);
