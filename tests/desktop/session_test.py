@@ -250,6 +250,11 @@ def scenario_session():
             check(wait_until(lambda: running_screens(d) == set(), 20), "a locked session pauses everything")
             bus(True).get_object("org.freedesktop.login1", path).SetLockedHint(False, dbus_interface=session)
             check(wait_until(lambda: running_screens(d) == {"screen"}, 20), "unlocking resumes")
+            manager = "org.freedesktop.login1.Manager"
+            login.EmitSignal(manager, "PrepareForSleep", "b", [True], dbus_interface="org.freedesktop.DBus.Mock")
+            check(wait_until(lambda: running_screens(d) == set(), 20), "suspending pauses everything")
+            login.EmitSignal(manager, "PrepareForSleep", "b", [False], dbus_interface="org.freedesktop.DBus.Mock")
+            check(wait_until(lambda: running_screens(d) == {"screen"}, 20), "waking from suspend resumes")
         finally:
             d.stop()
     finally:
