@@ -958,10 +958,10 @@ void main()
     float diff = dot(nrm, ldir) - dot(vec3(0.0, 0.0, 1.0), ldir);
     float sp = max(dot(reflect(-ldir, nrm), vec3(0.0, 0.0, 1.0)), 0.0);
     float sp2 = sp * sp, sp8 = sp2 * sp2 * sp2 * sp2;
-    float spec = sp8 * sp8 * sp8 * sp8 * sp8; // sp^40
+    float shine = sp8 * sp8 * sp8 * sp8 * sp8; // sp^40
     vec3 col = base * (1.0 + 1.4 * diff);
-    col += u.c2.rgb * (tint * 0.0) + tint * 0.18 * u.bright;
-    col += u.c1.rgb * (spec * 0.5 * u.bright);
+    col += tint * 0.18 * u.bright;
+    col += u.c1.rgb * (shine * 0.5 * u.bright);
     fragColor = finish(col, p);
 }
 
