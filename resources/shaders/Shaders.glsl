@@ -80,6 +80,9 @@ uniform sampler2D tex0;
 
 const float PI = 3.14159265358979;
 const float TAU = 6.28318530717959;
+// The light a particle halo (kind 4) gives up everywhere, so that it ends where it falls
+// to this (vpart sizes the quad by it).
+const float HALO_FLOOR = 2.0 / 255.0;
 
 // Small noise helpers for style fragments (not bit-exact with the simulations).
 float hash12(vec2 p)
@@ -252,6 +255,83 @@ vec2 sinCosTurn(float f)
 // Soft roll-off for light that adds up past 1.
 vec3 soften(vec3 x) { return 1.0 - exp(-max(x, 0.0)); }
 
+// The particles' fragment (fpart and fpart_round): the premultiplied colour of one
+// particle at local (see vpart for the kinds). roundOnly leaves out kinds 2 and 5 to 7.
+// Coverage of a disc of radius r at distance d, antialiased over one pixel; discs below
+// a pixel keep their area as faint coverage instead of vanishing.
+float disc(float d, float r, float px)
+{
+    float re = max(r, 0.5 * px);
+    return clamp((re - d) / px + 0.5, 0.0, 1.0) * min(1.0, (r * r) / (re * re));
+}
+
+vec4 particleColour(int kind, vec2 local, vec4 colour, vec4 shape, vec4 strip, float breathe, bool roundOnly)
+{
+    // A software rasterizer runs every branch below for every pixel, so the branches
+    // avoid pow and share the one exp (kinds 2 and 7): a = a * exp(-ex).
+    float a = 0.0;
+    float ex = 0.0;
+    float d = length(local);
+    if (kind == 0) {
+        a = disc(d, shape.x, shape.y);
+    } else if (kind == 1) {
+        // A glint: a round bright core, a soft glow and two faint thin crossed rays.
+        float s = max(shape.x, shape.y);
+        vec2 q = abs(local) / s;
+        float thin = max(0.6 * shape.y + 0.04 * s, 1e-3) / s;
+        float rays = max((1.0 - q.x) * clamp(1.0 - q.y / thin, 0.0, 1.0),
+                         (1.0 - q.y) * clamp(1.0 - q.x / thin, 0.0, 1.0));
+        float core = disc(d, 0.22 * s, shape.y);
+        float g = max(1.0 - d / s, 0.0);
+        a = clamp(max(core, max(rays, 0.0) * 0.55 + g * g * g * 0.6), 0.0, 1.0);
+    } else if (kind == 3) {
+        // A bright core with a halo reaching C.x (2 x radius when 0) beyond it.
+        float r = shape.x;
+        float reach = shape.z > 0.0 ? shape.z : 2.0 * r;
+        float g = max(1.0 - max(d - r, 0.0) / max(reach, 1e-3), 0.0);
+        a = max(disc(d, r, shape.y), g * g * 0.45);
+    } else if (kind == 4) {
+        // A soft halo: full within the inner size, falling off to the radius.
+        float r = max(shape.x, 1e-3);
+        float inner = clamp(shape.z, 0.0, r);
+        float g = 1.0 - clamp((d - inner) / max(r - inner, 1e-3), 0.0, 1.0);
+        // Less a floor, so the faint outer tail (a step or two of an 8-bit target, where
+        // most of a large halo's pixels lie) ends softly at a smaller radius.
+        a = max(g * g * sqrt(g) * 0.3 - HALO_FLOOR / max(colour.a, 1e-4), 0.0);
+    } else if (!roundOnly) {
+        if (kind == 2) {
+            // A star too small for a disc: a soft point of at least one pixel.
+            float r = max(shape.x, 0.6 * shape.y);
+            ex = d * d / (r * r * 0.6);
+            a = min(1.0, shape.x / r + 0.35);
+        } else if (kind == 5) {
+            // A line segment with round ends; thinner than a pixel fades instead.
+            float len = shape.x, hw = shape.y, px = shape.z;
+            float along = clamp(local.x, 0.0, len);
+            float dist = length(vec2(local.x - along, local.y));
+            float he = max(hw, 0.5 * px);
+            a = clamp((he - dist) / px + 0.5, 0.0, 1.0) * min(1.0, hw / he);
+        } else if (kind == 6) {
+            // A glyph from the atlas: cell C.x of C.y side by side, white on clear.
+            float side = max(shape.x, 1e-3);
+            vec2 cell = local / side + 0.5; // 0..1, y down
+            float n = max(shape.w, 1.0);
+            vec2 uv = vec2((shape.z + clamp(cell.x, 0.0, 1.0)) / n, clamp(cell.y, 0.0, 1.0));
+            a = texture(tex0, uv).a;
+        } else if (kind == 7) {
+            // An oriented soft streak, long along the heading.
+            float s = max(shape.x, 1e-3);
+            vec2 q = local / vec2(s * 0.75, s * 0.3);
+            ex = 3.0 * dot(q, q);
+            a = 1.0;
+        }
+    }
+    if (!roundOnly)
+        a *= exp(-ex);
+    a = clamp(a * colour.a, 0.0, 1.0);
+    return vec4(colour.rgb * a * breathe * stripPass(strip), a);
+}
+
 #endif
 
 //@section vfull
@@ -329,11 +409,12 @@ void main()
         else if (kind == 3)
             reach = r + (C.x > 0.0 ? C.x : 2.0 * r) + px;
         else if (kind == 4) {
-            // A faint halo falls below half an 8-bit step well inside its radius: the
+            // The halo's light is lowered by HALO_FLOOR (see fpart), so it ends where
+            // 0.3 alpha g^2.5 falls to that floor, well inside its radius when faint: the
             // quad stops there, which spares a software rasterizer most of the overdraw
-            // of many large halos (the picture is the same).
+            // of many large halos.
             float inner = clamp(C.x, 0.0, r);
-            float keep = 1.0 - min(pow(0.5 / 255.0 / 0.3 / max(A.w, 1e-4), 0.4), 1.0);
+            float keep = 1.0 - min(pow(HALO_FLOOR / 0.3 / max(A.w, 1e-4), 0.4), 1.0);
             reach = inner + (r - inner) * keep + px;
         }
         else // 6: a square glyph cell of side A.z
@@ -357,70 +438,25 @@ flat in float vBreathe;
 flat in int vKind;
 flat in vec4 vShape;
 
-// Coverage of a disc of radius r at distance d, antialiased over one pixel; discs below
-// a pixel keep their area as faint coverage instead of vanishing.
-float disc(float d, float r, float px)
+void main()
 {
-    float re = max(r, 0.5 * px);
-    return clamp((re - d) / px + 0.5, 0.0, 1.0) * min(1.0, (r * r) / (re * re));
+    fragColor = particleColour(vKind, vLocal, vColour, vShape, vStrip, vBreathe, false);
 }
+
+//@section fpart_round
+// fpart for draws whose particles are all of kinds 0, 1, 3 and 4: a software rasterizer
+// runs every branch of a shader for every pixel, so leaving out the exp, the glyph atlas
+// lookup and the other kinds makes many large soft particles much cheaper.
+in vec2 vLocal;
+in vec4 vColour;
+in vec4 vStrip;
+flat in float vBreathe;
+flat in int vKind;
+flat in vec4 vShape;
 
 void main()
 {
-    float a = 0.0;
-    vec3 col = vColour.rgb;
-    float alpha = vColour.a;
-    float d = length(vLocal);
-    if (vKind == 0) {
-        a = disc(d, vShape.x, vShape.y);
-    } else if (vKind == 1) {
-        // A glint: a round bright core, a soft glow and two faint thin crossed rays.
-        float s = max(vShape.x, vShape.y);
-        vec2 q = abs(vLocal) / s;
-        float thin = max(0.6 * vShape.y + 0.04 * s, 1e-3) / s;
-        float rays = max((1.0 - q.x) * clamp(1.0 - q.y / thin, 0.0, 1.0),
-                         (1.0 - q.y) * clamp(1.0 - q.x / thin, 0.0, 1.0));
-        float core = disc(d, 0.22 * s, vShape.y);
-        float glow = pow(max(1.0 - d / s, 0.0), 3.0);
-        a = clamp(max(core, max(rays, 0.0) * 0.55 + glow * 0.6), 0.0, 1.0);
-    } else if (vKind == 2) {
-        // A star too small for a disc: a soft point of at least one pixel.
-        float r = max(vShape.x, 0.6 * vShape.y);
-        a = exp(-d * d / (r * r * 0.6)) * min(1.0, vShape.x / r + 0.35);
-    } else if (vKind == 3) {
-        // A bright core with a halo reaching C.x (2 x radius when 0) beyond it.
-        float r = vShape.x;
-        float reach = vShape.z > 0.0 ? vShape.z : 2.0 * r;
-        float halo = pow(max(1.0 - max(d - r, 0.0) / max(reach, 1e-3), 0.0), 2.0);
-        a = max(disc(d, r, vShape.y), halo * 0.45);
-    } else if (vKind == 4) {
-        // A soft halo: full within the inner size, falling off to the radius.
-        float r = max(vShape.x, 1e-3);
-        float inner = clamp(vShape.z, 0.0, r);
-        float g = 1.0 - clamp((d - inner) / max(r - inner, 1e-3), 0.0, 1.0);
-        a = g * g * sqrt(g) * 0.3;
-    } else if (vKind == 5) {
-        // A line segment with round ends; thinner than a pixel fades instead.
-        float len = vShape.x, hw = vShape.y, px = vShape.z;
-        float along = clamp(vLocal.x, 0.0, len);
-        float dist = length(vec2(vLocal.x - along, vLocal.y));
-        float he = max(hw, 0.5 * px);
-        a = clamp((he - dist) / px + 0.5, 0.0, 1.0) * min(1.0, hw / he);
-    } else if (vKind == 6) {
-        // A glyph from the atlas: cell C.x of C.y side by side, white on clear.
-        float side = max(vShape.x, 1e-3);
-        vec2 cell = vLocal / side + 0.5; // 0..1, y down
-        float n = max(vShape.w, 1.0);
-        vec2 uv = vec2((vShape.z + clamp(cell.x, 0.0, 1.0)) / n, clamp(cell.y, 0.0, 1.0));
-        a = texture(tex0, uv).a;
-    } else if (vKind == 7) {
-        // An oriented soft streak, long along the heading.
-        float s = max(vShape.x, 1e-3);
-        vec2 q = vLocal / vec2(s * 0.75, s * 0.3);
-        a = exp(-3.0 * dot(q, q));
-    }
-    a = clamp(a * alpha, 0.0, 1.0);
-    fragColor = vec4(col * a * vBreathe * stripPass(vStrip), a);
+    fragColor = particleColour(vKind, vLocal, vColour, vShape, vStrip, vBreathe, true);
 }
 
 //@section f_fadeboard
@@ -1041,7 +1077,11 @@ void main()
     vec2 p = here();
     float y01 = p.y / u.size.y;
     float M = maxSide();
-    float haze = fbm3(p / M * 3.0 + vec2(0.0, u.t * 0.05) + u.off0.xy);
+    // Three slow crossing waves (parabolic, no transcendental): the haze is so faint and
+    // broad that noise octaves would only cost a software rasterizer time.
+    vec2 q = p / M * 0.5 + vec2(0.0, u.t * 0.008) + u.off0.xy;
+    float haze = 0.5 + 0.1667 * (sinTurn(q.x * 0.83 + q.y * 0.55) + sinTurn(q.y * 1.07 - q.x * 0.31 + 0.37)
+                                 + sinTurn((q.x + q.y) * 0.71 + u.off0.z));
     vec3 tint = mix(u.c1.rgb, u.c2.rgb, y01 * 0.75);
     vec3 col = u.bg.rgb + tint * ((0.035 + 0.05 * haze * haze) * u.bright * (0.4 + 0.6 * y01));
     fragColor = finish(col, p);

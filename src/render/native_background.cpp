@@ -57,12 +57,18 @@ void NativeBackground::apply(const NativeSettings& settings)
         m_particlePipeline = style.particles != P::none
                                  ? m_device->pipeline("vpart", "fpart", style.particles, PixelFormat::bgra8Unorm, false)
                                  : nullptr;
+        m_particleRound =
+            style.particles != P::none
+                ? m_device->pipeline("vpart", "fpart_round", style.particles, PixelFormat::bgra8Unorm, false)
+                : nullptr;
     }
     if (m_device && style.board != NativeStyle::Board::none) {
         m_boardParticles = m_device->pipeline("vpart", "fpart", style.boardBlend, PixelFormat::rgba16Float, false);
+        m_boardRound = m_device->pipeline("vpart", "fpart_round", style.boardBlend, PixelFormat::rgba16Float, false);
         m_boardFade = m_device->pipeline("vfull", "f_fadeboard", P::none, PixelFormat::rgba16Float, true);
     } else {
         m_boardParticles.reset();
+        m_boardRound.reset();
         m_boardFade.reset();
         m_boardTexture.reset();
     }
@@ -188,7 +194,8 @@ void NativeBackground::render()
                 if (!frame.boardParticles.empty()) {
                     if (Buffer* buffer = frameBuffer(frame.boardParticles, 2)) {
                         DrawCall parts;
-                        parts.pipeline = m_boardParticles.get();
+                        parts.pipeline =
+                            particlePipelineFor(frame.boardParticles, m_boardParticles.get(), m_boardRound.get());
                         parts.uniforms = &boardCopy;
                         parts.records = buffer;
                         parts.texture = placeholder;
@@ -221,7 +228,7 @@ void NativeBackground::render()
     if (m_particlePipeline && !frame.particles.empty()) {
         if (Buffer* buffer = frameBuffer(frame.particles, 1)) {
             DrawCall parts;
-            parts.pipeline = m_particlePipeline.get();
+            parts.pipeline = particlePipelineFor(frame.particles, m_particlePipeline.get(), m_particleRound.get());
             parts.uniforms = &copy;
             parts.records = buffer;
             parts.texture = m_texture ? m_texture.get() : placeholder;
@@ -235,6 +242,20 @@ void NativeBackground::render()
     m_view->present(*drawable);
     m_device->commit();
     m_timing.encoding = std::chrono::duration<double>(std::chrono::steady_clock::now() - simEnd).count();
+}
+
+const Pipeline* NativeBackground::particlePipelineFor(const Records& particles, const Pipeline* full,
+                                                     const Pipeline* round)
+{
+    if (!round)
+        return full;
+    // Kinds 0, 1, 3 and 4 (see vpart): the kind is the w of each particle's second record.
+    for (std::size_t i = 1; i < particles.size(); i += 3) {
+        const float k = particles[i].w;
+        if (!(k == 0 || k == 1 || k == 3 || k == 4))
+            return full;
+    }
+    return round;
 }
 
 Buffer* NativeBackground::frameBuffer(const Records& records, int kind)

@@ -74,6 +74,10 @@ public:
     const std::shared_ptr<Pipeline>& pipeline() const { return m_pipeline; }
     const std::shared_ptr<Pipeline>& particlePipeline() const { return m_particlePipeline; }
     const std::shared_ptr<Pipeline>& boardParticlesPipeline() const { return m_boardParticles; }
+    // The particle pipeline a draw of these records uses: the lighter fpart_round one when
+    // every particle is of a kind it handles (and it compiled), else the full one.
+    static const Pipeline* particlePipelineFor(const Records& particles, const Pipeline* full,
+                                               const Pipeline* round);
     const std::shared_ptr<Pipeline>& boardFadePipeline() const { return m_boardFade; }
     // How often a board pass started by clearing the board.
     int boardClears() const { return m_boardClears; }
@@ -93,7 +97,9 @@ private:
     Device* m_device = nullptr; // stands for the command queue: absent without a device
     std::shared_ptr<Pipeline> m_pipeline;
     std::shared_ptr<Pipeline> m_particlePipeline;
+    std::shared_ptr<Pipeline> m_particleRound; // fpart_round, for draws of round kinds only
     std::shared_ptr<Pipeline> m_boardParticles;
+    std::shared_ptr<Pipeline> m_boardRound;
     std::shared_ptr<Pipeline> m_boardFade;
     std::optional<NativeSettings> m_settings;
     ShaderUniforms m_uniforms;

@@ -219,3 +219,28 @@ TEST(Renderer, MissingFullScreenFunctionDrawsNothing)
     EXPECT_TRUE(f.probe->dts.empty());  // but no frame runs
     EXPECT_EQ(f.bg().view().drawable(), nullptr);
 }
+
+TEST(Renderer, RoundParticlePipelineOnlyForRoundKinds)
+{
+    // The light pipeline draws kinds 0, 1, 3 and 4 only: one particle of any other kind
+    // (or no light pipeline at all) sends the whole draw to the full one.
+    using render::NativeBackground;
+    const auto* full = reinterpret_cast<const render::Pipeline*>(0x10);
+    const auto* round = reinterpret_cast<const render::Pipeline*>(0x20);
+    auto records = [](std::initializer_list<float> kinds) {
+        Records r;
+        for (float k : kinds)
+            addParticle(r, {1, 2, 3, 0.5f}, {1, 1, 1, 1}, k, {});
+        return r;
+    };
+    struct Case {
+        std::initializer_list<float> kinds;
+        bool round;
+    };
+    for (const Case& c : {Case{{}, true}, Case{{4, 0, 1, 3}, true}, Case{{4, 4, 2}, false}, Case{{0, 5}, false},
+                          Case{{6}, false}, Case{{4, 7, 4}, false}}) {
+        const Records r = records(c.kinds);
+        EXPECT_EQ(NativeBackground::particlePipelineFor(r, full, round), c.round ? round : full) << r.size();
+        EXPECT_EQ(NativeBackground::particlePipelineFor(r, full, nullptr), full);
+    }
+}
