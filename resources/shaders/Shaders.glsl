@@ -67,7 +67,7 @@ layout(std140) uniform Uniforms {
     vec4 c2;       //  64
     vec4 bg;       //  80
     vec4 off0;     //  96  seed offsets 0..3
-    vec4 off1;     // 112  seed offsets 4, 5
+    vec4 off1;     // 112  seed offsets 4, 5; w: 1 when tex0 is the board (full-screen pass)
     vec2 mouse;    // 128  pointer, points; -9999 = none
     vec2 pad;      // 136  x: element count; y: 1 in the board pass
     vec4 extra;    // 144  spacing, pointer on, zw.x, zw.y (board pass: w = fade)
@@ -83,6 +83,7 @@ const float TAU = 6.28318530717959;
 // The light a particle halo (kind 4) gives up everywhere, so that it ends where it falls
 // to this (vpart sizes the quad by it).
 const float HALO_FLOOR = 2.0 / 255.0;
+const float HALO_PEAK = 0.36; // a halo's light within its inner size, times its alpha
 
 // Small noise helpers for style fragments (not bit-exact with the simulations).
 float hash12(vec2 p)
@@ -297,7 +298,7 @@ vec4 particleColour(int kind, vec2 local, vec4 colour, vec4 shape, vec4 strip, f
         float g = 1.0 - clamp((d - inner) / max(r - inner, 1e-3), 0.0, 1.0);
         // Less a floor, so the faint outer tail (a step or two of an 8-bit target, where
         // most of a large halo's pixels lie) ends softly at a smaller radius.
-        a = max(g * g * sqrt(g) * 0.3 - HALO_FLOOR / max(colour.a, 1e-4), 0.0);
+        a = max(g * g * sqrt(g) * HALO_PEAK - HALO_FLOOR / max(colour.a, 1e-4), 0.0);
     } else if (!roundOnly) {
         if (kind == 2) {
             // A star too small for a disc: a soft point of at least one pixel.
@@ -410,11 +411,11 @@ void main()
             reach = r + (C.x > 0.0 ? C.x : 2.0 * r) + px;
         else if (kind == 4) {
             // The halo's light is lowered by HALO_FLOOR (see fpart), so it ends where
-            // 0.3 alpha g^2.5 falls to that floor, well inside its radius when faint: the
+            // HALO_PEAK alpha g^2.5 falls to that floor, well inside its radius when faint: the
             // quad stops there, which spares a software rasterizer most of the overdraw
             // of many large halos.
             float inner = clamp(C.x, 0.0, r);
-            float keep = 1.0 - min(pow(HALO_FLOOR / 0.3 / max(A.w, 1e-4), 0.4), 1.0);
+            float keep = 1.0 - min(pow(HALO_FLOOR / HALO_PEAK / max(A.w, 1e-4), 0.4), 1.0);
             reach = inner + (r - inner) * keep + px;
         }
         else // 6: a square glyph cell of side A.z
@@ -473,13 +474,27 @@ void main()
 }
 
 //@section f_board
+const float FLOW_SHARP = 1.8, FLOW_NEAR = 0.7;
 void main()
 {
-    // The board (or the model's board picture) is premultiplied: put it over the
-    // background.
     vec2 p = here();
-    vec4 b = texture(tex0, p / u.size);
-    vec3 col = plainBackground(p) * (1.0 - clamp(b.a, 0.0, 1.0)) + b.rgb;
+    vec3 col;
+    if (u.off1.w > 0.5) {
+        // The tracers' board (flow): thin fading strokes, shown luminous over a deep
+        // background. The sharp strokes are lifted, and four bilinear taps around the
+        // pixel (16 board texels) give them a soft glow.
+        vec2 px = 1.0 / vec2(textureSize(tex0, 0));
+        vec2 uv = gl_FragCoord.xy * px;
+        vec4 sharp = texture(tex0, uv);
+        vec3 near = texture(tex0, uv + px * vec2(1.5, 0.5)).rgb + texture(tex0, uv + px * vec2(-0.5, 1.5)).rgb
+                  + texture(tex0, uv + px * vec2(-1.5, -0.5)).rgb + texture(tex0, uv + px * vec2(0.5, -1.5)).rgb;
+        col = plainBackground(p) * (1.0 - 0.5 * clamp(sharp.a, 0.0, 1.0))
+            + soften(sharp.rgb * FLOW_SHARP + near * FLOW_NEAR);
+    } else {
+        // The model's board picture (circuit) is premultiplied: put it over the background.
+        vec4 b = texture(tex0, p / u.size);
+        col = plainBackground(p) * (1.0 - clamp(b.a, 0.0, 1.0)) + b.rgb;
+    }
     fragColor = finish(col, p);
 }
 

@@ -170,7 +170,7 @@ void NativeBackground::render()
     if (!drawable || !m_device->makeCurrent())
         return; // the simulation has advanced; nothing is drawn
 
-    const ShaderUniforms copy = m_uniforms;
+    ShaderUniforms copy = m_uniforms;
     const GpuTexture* mainTexture = m_texture.get();
     const GpuTexture* placeholder = m_device->placeholder().get();
 
@@ -210,6 +210,7 @@ void NativeBackground::render()
             if (style.boardGlow && board->mipmapLevels() >= 2)
                 m_device->generateMipmaps(*board);
             mainTexture = board;
+            copy.off1.w = 1; // tells the full-screen pass that tex0 is the board
         }
     }
 
