@@ -335,6 +335,13 @@ vec4 particleColour(int kind, vec2 local, vec4 colour, vec4 shape, vec4 strip, f
 
 #endif
 
+// The glow of a mipmapped board around uv: three ever wider levels, each weighted up.
+vec3 boardBloom(vec2 uv)
+{
+    return textureLod(tex0, uv, 2.0).rgb * 1.2 + textureLod(tex0, uv, 4.0).rgb * 2.2
+         + textureLod(tex0, uv, 6.0).rgb * 3.4;
+}
+
 //@section vfull
 out vec2 vUv;
 void main()
@@ -1109,8 +1116,7 @@ void main()
     vec2 p = here();
     vec2 uv = gl_FragCoord.xy / vec2(textureSize(tex0, 0));
     vec3 sharp = textureLod(tex0, uv, 0.0).rgb;
-    vec3 bloom = textureLod(tex0, uv, 2.0).rgb * 1.2 + textureLod(tex0, uv, 4.0).rgb * 2.2
-               + textureLod(tex0, uv, 6.0).rgb * 3.4;
+    vec3 bloom = boardBloom(uv);
     vec3 col = plainBackground(p) + soften(sharp * 1.2 + bloom * 1.1);
     fragColor = finish(col, p);
 }
@@ -1123,8 +1129,7 @@ void main()
     vec2 p = here();
     vec2 uv = gl_FragCoord.xy / vec2(textureSize(tex0, 0));
     vec3 sharp = textureLod(tex0, uv, 0.0).rgb;
-    vec3 bloom = textureLod(tex0, uv, 2.0).rgb * 1.2 + textureLod(tex0, uv, 4.0).rgb * 2.2
-               + textureLod(tex0, uv, 6.0).rgb * 3.4;
+    vec3 bloom = boardBloom(uv);
     float M = maxSide();
     vec2 centre = 0.5 * u.size;
     if (u.extra.y > 0.5 && u.mouse.x > -999.0)

@@ -4,15 +4,13 @@
 #include <cmath>
 
 #include "engine/style_maths.h"
+#include "engine/styles/style_helpers.h"
 
 namespace glimfen {
 
 namespace {
 
-double clamp(double v, double lo, double hi)
-{
-    return std::min(std::max(v, lo), hi);
-}
+using styles::clamp;
 
 Float4 rgbWith(const Float4& c, float w)
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "engine/styles/style_helpers.h"
 
 namespace glimfen {
 
@@ -34,7 +35,7 @@ FrameData BokehModel::frame(double dt, double t, const ShaderUniforms& u)
     const double kIn = std::min(dt * 1000 / 200, 1.0);
     const double kOut = std::min(dt * 1000 / 700, 1.0);
     const float e = float(std::min(std::max(0.95 - 0.35 * scale, 0.0), 0.85));
-    const bool mouseOn = mouse && u.mouse.x > -999;
+    const bool mouseOn = styles::pointerOn(mouse, u);
     const double px = u.mouse.x, py = u.mouse.y;
 
     FrameData f;

@@ -3,22 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include "engine/styles/style_helpers.h"
 
 namespace glimfen {
 
 namespace {
 
-// An element count from its formula; nothing for a negative or undefined one.
-std::size_t countOf(double n)
-{
-    return n > 0 ? std::size_t(n) : 0;
-}
+using styles::countOf;
+using styles::pointerOn;
 
-// The pointer counts only with the reaction on and a pointer on this screen.
-bool pointerOn(bool mouse, const ShaderUniforms& u)
-{
-    return mouse && u.mouse.x > -999;
-}
 
 // Pixels of an image side; 0 (no canvas) when the formula gives more than a canvas holds.
 int imageSide(double pixels)

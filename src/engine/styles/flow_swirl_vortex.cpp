@@ -2,23 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include "engine/styles/style_helpers.h"
 
 namespace glimfen {
 
 namespace {
 
+using styles::countOf;
+using styles::pointerOn;
+
 constexpr double pi = 3.141592653589793;
 
-// An element count from a formula in doubles; nothing for a count that is not a number.
-std::size_t countOf(double n)
-{
-    return n >= 1 ? std::size_t(n) : 0;
-}
-
-bool pointerOn(bool mouse, const ShaderUniforms& u)
-{
-    return mouse && u.mouse.x > -999;
-}
 
 // Lanes are worked out in doubles and travel as floats.
 Float4 lanes(double a, double b, double c, double d)

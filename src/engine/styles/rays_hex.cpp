@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include "engine/styles/style_helpers.h"
 
 namespace glimfen {
 
 namespace {
 
-// An element count from its formula; nothing for a negative or undefined one.
-std::size_t countOf(double n)
-{
-    return n > 0 ? std::size_t(n) : 0;
-}
+using styles::countOf;
+
 
 constexpr double pi = std::numbers::pi;
 

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include "engine/styles/style_helpers.h"
 
 namespace glimfen {
 
 namespace {
 
+using styles::clamp;
+using styles::pointerOn;
+
 constexpr std::size_t kMaxDrops = 120;
 
-double clamp(double v, double lo, double hi)
-{
-    return std::min(std::max(v, lo), hi);
-}
 
 // Glitter and network push what lies less than 120 points from the pointer. hypot(dx, dy)
 // is never below |dx| or |dy| by more than a rounding error, so anything 121 points away
@@ -58,7 +58,7 @@ FrameData RipplesModel::frame(double dt, double, const ShaderUniforms& u)
         d.k = rng.next();
         drops.push_back(d);
     }
-    if (mouse && u.mouse.x > -999) {
+    if (pointerOn(mouse, u)) {
         const double mx = u.mouse.x, my = u.mouse.y;
         if (std::hypot(mx - lastMouseX, my - lastMouseY) > 40) {
             lastMouseX = mx;
@@ -109,7 +109,7 @@ void GlitterModel::setUp()
 FrameData GlitterModel::frame(double dt, double t, const ShaderUniforms& u)
 {
     const double sf = std::max(std::min(W, H) / 700, 0.4);
-    const bool mouseOn = mouse && u.mouse.x > -999;
+    const bool mouseOn = pointerOn(mouse, u);
     const double mx = u.mouse.x, my = u.mouse.y;
     const double bright = u.bright, size1 = u.size1;
 
@@ -169,7 +169,7 @@ void NetworkModel::setUp()
 FrameData NetworkModel::frame(double dt, double, const ShaderUniforms& u)
 {
     const double L = 6 * spacing; // link distance
-    const bool mouseOn = mouse && u.mouse.x > -999;
+    const bool mouseOn = pointerOn(mouse, u);
     const double mx = u.mouse.x, my = u.mouse.y;
     for (N& n : ns) {
         n.x = std::fmod(n.x + dt * speed * n.vx + W, W);
