@@ -5,10 +5,9 @@
 
 #include "app/single_instance.h"
 #include "desktop/desktop_controller.h"
-#include "desktop/qt_gl_context.h"
 #include "desktop/shared_prefs.h"
 #include "desktop/x11_platform.h"
-#include "render/device.h"
+#include "view/gl_setup.h"
 #include "settings/defaults_store.h"
 #include "settings/prefs.h"
 #include "settings/stop_signals.h"
@@ -44,17 +43,7 @@ int runDesktop(int argc, char** argv)
 
     // The render device draws with the windows' GL context; without one the windows
     // cannot show the native renderer.
-    std::unique_ptr<QtGlContext> made = QtGlContext::create();
-    QtGlContext* context = made.get();
-    if (!made)
-        qWarning("glimfen-desktop: no OpenGL 3.3 core context for the desktop windows");
-    else if (!render::Device::useContext(std::move(made)))
-        context = nullptr;
-
-    if (context && render::Device::available())
-        qInfo("glimfen-desktop: drawing with %s", render::Device::shared()->name());
-    else if (context)
-        qWarning("glimfen-desktop: the renderer cannot run (no device or shader library)");
+    QtGlContext* context = startRendering("glimfen-desktop");
 
     SharedPrefs prefs(Prefs::shared());
     DesktopController controller(prefs, makeX11Platform(context));

@@ -22,7 +22,7 @@ DesktopWindow::DesktopWindow(const ScreenInfo& screen, std::unique_ptr<WindowHos
 DesktopWindow::~DesktopWindow()
 {
     // The renderer and the page draw into the host's window: they go first.
-    m_metal.reset();
+    m_renderer.reset();
     m_web.reset();
 }
 
@@ -39,19 +39,19 @@ void DesktopWindow::useNative(const RendererFactory& makeRenderer)
         m_loaded = false;
         m_pending.clear();
     }
-    if (!m_metal && makeRenderer) {
-        m_metal = makeRenderer(*m_host);
-        if (m_metal)
-            m_metal->setStrips(m_strips);
+    if (!m_renderer && makeRenderer) {
+        m_renderer = makeRenderer(*m_host);
+        if (m_renderer)
+            m_renderer->setStrips(m_strips);
     }
 }
 
 void DesktopWindow::showWeb(const QString& json, const PageFactory& makePage)
 {
-    if (m_metal) {
-        if (m_metal->running())
-            m_metal->setRunning(false);
-        m_metal.reset();
+    if (m_renderer) {
+        if (m_renderer->running())
+            m_renderer->setRunning(false);
+        m_renderer.reset();
     }
     if (!m_web && makePage) {
         m_web = makePage(*m_host);
@@ -68,8 +68,8 @@ void DesktopWindow::showWeb(const QString& json, const PageFactory& makePage)
 void DesktopWindow::setStrips(const EdgeStrips& strips)
 {
     m_strips = strips;
-    if (m_metal)
-        m_metal->setStrips(m_strips);
+    if (m_renderer)
+        m_renderer->setStrips(m_strips);
     else
         run(QStringLiteral("gld.strips(") + pageText(m_strips) + QLatin1Char(')'));
 }
@@ -102,7 +102,7 @@ void DesktopWindow::pageLoaded()
 
 void DesktopWindow::close()
 {
-    m_metal.reset();
+    m_renderer.reset();
     m_web.reset();
     m_host->close();
 }

@@ -25,6 +25,7 @@
 namespace glimfen {
 
 struct ScreenInfo;
+class ViewSurface;
 
 // The platform window covering one screen.
 class WindowHost {
@@ -41,6 +42,9 @@ public:
     // Some of the window can be seen as far as the window system tells (mapped, not
     // fully obscured).
     virtual bool isExposed() const = 0;
+    // The window a renderer's view shows frames in; none where frames cannot be shown
+    // (a host without a window system window, as in tests).
+    virtual ViewSurface* surface() { return nullptr; }
     std::function<void()> onExposureChanged;
 };
 
@@ -86,7 +90,7 @@ public:
     void moveTo(const ScreenInfo& screen);
 
     WindowHost& host() { return *m_host; }
-    BackgroundRenderer* renderer() { return m_metal.get(); }
+    BackgroundRenderer* renderer() { return m_renderer.get(); }
     WebPage* page() { return m_web.get(); }
     bool loaded() const { return m_loaded; }
     const std::vector<QString>& pending() const { return m_pending; }
@@ -112,7 +116,7 @@ private:
     GlobalFrame m_frame;
     std::unique_ptr<WindowHost> m_host;
     std::unique_ptr<WebPage> m_web;
-    std::unique_ptr<BackgroundRenderer> m_metal;
+    std::unique_ptr<BackgroundRenderer> m_renderer;
     bool m_loaded = false;
     std::vector<QString> m_pending;
     EdgeStrips m_strips;

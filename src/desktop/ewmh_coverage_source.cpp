@@ -6,15 +6,13 @@
 #include <QDebug>
 
 #include "desktop/x11_events.h"
+#include "desktop/x11_reply.h"
 
 namespace glimfen {
 
 namespace {
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
 template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using Reply = XcbReply<T>;
 } // namespace
 
 bool spansScreen(const QRect& window, const QRect& screen)

@@ -1,7 +1,7 @@
 #include "desktop/native_renderer.h"
 
-#include "desktop/qt_window_view.h"
-#include "desktop/x11_desktop_window.h"
+#include "view/qt_window_view.h"
+#include "view/view_surface.h"
 
 namespace glimfen {
 
@@ -9,8 +9,10 @@ NativeRenderer::NativeRenderer(std::unique_ptr<render::RenderView> view) : m_bac
 
 std::unique_ptr<BackgroundRenderer> NativeRenderer::inWindow(WindowHost& host, QtGlContext& context)
 {
-    auto& window = static_cast<X11DesktopWindow&>(host);
-    return std::make_unique<NativeRenderer>(std::make_unique<QtWindowView>(window, context));
+    ViewSurface* surface = host.surface();
+    if (!surface)
+        return nullptr;
+    return std::make_unique<NativeRenderer>(std::make_unique<QtWindowView>(*surface, context));
 }
 
 void NativeRenderer::setStrips(const EdgeStrips& strips)

@@ -13,7 +13,8 @@ class QtGlContext;
 class NativeRenderer final : public BackgroundRenderer {
 public:
     explicit NativeRenderer(std::unique_ptr<render::RenderView> view);
-    // A renderer whose view shows its frames in this X11 desktop window.
+    // A renderer whose view shows its frames in the host's window; none when the host has
+    // no window to show frames in.
     static std::unique_ptr<BackgroundRenderer> inWindow(WindowHost& host, QtGlContext& context);
 
     void apply(const NativeSettings& settings) override { m_background.apply(settings); }

@@ -1,4 +1,5 @@
 #include "desktop/screen_identity.h"
+#include "desktop/x11_reply.h"
 
 #include <cstdlib>
 #include <memory>
@@ -10,11 +11,8 @@
 namespace glimfen {
 
 namespace {
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
 template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using Reply = XcbReply<T>;
 
 QString atomName(xcb_connection_t* c, xcb_atom_t atom)
 {

@@ -1,5 +1,7 @@
 #include "desktop/screen_sleep_source.h"
 
+#include "desktop/x11_reply.h"
+
 #include <cstdlib>
 
 #include <QDBusMessage>
@@ -97,12 +99,8 @@ void ScreenSleepSource::updatePolling()
 void ScreenSleepSource::pollDpms()
 {
     xcb_connection_t* c = m_x11->connection();
-    xcb_dpms_info_reply_t* info = xcb_dpms_info_reply(c, xcb_dpms_info(c), nullptr);
-    bool off = false;
-    if (info) {
-        off = info->state && info->power_level != XCB_DPMS_DPMS_MODE_ON;
-        std::free(info);
-    }
+    const XcbReply<xcb_dpms_info_reply_t> info(xcb_dpms_info_reply(c, xcb_dpms_info(c), nullptr));
+    const bool off = info && info->state && info->power_level != XCB_DPMS_DPMS_MODE_ON;
     m_x11->dispatch();
     if (off != m_dpmsOff) {
         m_dpmsOff = off;

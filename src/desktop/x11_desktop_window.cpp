@@ -1,5 +1,7 @@
 #include "desktop/x11_desktop_window.h"
 
+#include "desktop/x11_reply.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -13,12 +15,7 @@ namespace glimfen {
 namespace {
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-    xcb_atom_t a = XCB_ATOM_NONE;
-    if (r)
-        a = r->atom;
-    std::free(r);
-    return a;
+    return internAtom(c, name);
 }
 
 xcb_connection_t* qtConnection()
@@ -114,19 +111,16 @@ void X11DesktopWindow::passInputThroughFrame()
     if (!c)
         return;
     const xcb_window_t w = xcb_window_t(winId());
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+    const XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
     if (!tree)
         return;
     const xcb_window_t parent = tree->parent, root = tree->root;
-    std::free(tree);
     if (parent == root || parent == m_shapedFrame)
         return;
-    xcb_get_geometry_reply_t* mine = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-    xcb_get_geometry_reply_t* frame = xcb_get_geometry_reply(c, xcb_get_geometry(c, parent), nullptr);
+    const XcbReply<xcb_get_geometry_reply_t> mine(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+    const XcbReply<xcb_get_geometry_reply_t> frame(xcb_get_geometry_reply(c, xcb_get_geometry(c, parent), nullptr));
     const bool undecorated = mine && frame && mine->x == 0 && mine->y == 0 && mine->width == frame->width &&
                              mine->height == frame->height;
-    std::free(mine);
-    std::free(frame);
     if (!undecorated)
         return;
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, parent, 0, 0, 0,

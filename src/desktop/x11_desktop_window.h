@@ -10,10 +10,11 @@
 #include <QWindow>
 
 #include "desktop/desktop_window.h"
+#include "view/view_surface.h"
 
 namespace glimfen {
 
-class X11DesktopWindow final : public QWindow, public WindowHost {
+class X11DesktopWindow final : public QWindow, public WindowHost, public ViewSurface {
 public:
     X11DesktopWindow(QScreen* screen, const QRect& geometry);
     ~X11DesktopWindow() override;
@@ -24,9 +25,8 @@ public:
     void orderFront() override;
     void close() override;
     bool isExposed() const override { return QWindow::isExposed(); }
-
-    // The view showing frames here repaints on exposure (the last frame, or black).
-    std::function<void()> onPaint;
+    ViewSurface* surface() override { return this; }
+    QWindow& window() override { return *this; }
 
 protected:
     void exposeEvent(QExposeEvent* event) override;

@@ -1,5 +1,7 @@
 #include "desktop/x11_events.h"
 
+#include "desktop/x11_reply.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -45,10 +47,9 @@ void X11Events::listen(std::function<void(const xcb_generic_event_t&)> listener)
 
 void X11Events::dispatch()
 {
-    while (xcb_generic_event_t* e = xcb_poll_for_event(m_connection)) {
+    while (const XcbReply<xcb_generic_event_t> e{xcb_poll_for_event(m_connection)}) {
         for (auto& l : m_listeners)
             l(*e);
-        std::free(e);
     }
     if (xcb_connection_has_error(m_connection))
         m_notifier->setEnabled(false);
@@ -56,13 +57,7 @@ void X11Events::dispatch()
 
 xcb_atom_t X11Events::atom(const char* name)
 {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, std::strlen(name), name), nullptr);
-    xcb_atom_t a = XCB_ATOM_NONE;
-    if (r)
-        a = r->atom;
-    std::free(r);
-    return a;
+    return internAtom(m_connection, name);
 }
 
 } // namespace glimfen

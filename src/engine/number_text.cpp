@@ -32,4 +32,17 @@ std::string shortestTextKeepPoint(float v)
     return s;
 }
 
+std::optional<double> finiteNumberFromText(std::string_view text, bool allowPlus)
+{
+    double d = 0;
+    const char* b = text.data();
+    const char* e = b + text.size();
+    if (allowPlus && b != e && *b == '+')
+        ++b;
+    const auto r = std::from_chars(b, e, d);
+    if (b == e || r.ec != std::errc() || r.ptr != e || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
 } // namespace glimfen

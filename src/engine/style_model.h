@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/pictures/picture_image.h"
+#include "engine/image.h"
 #include "engine/vec.h"
 
 namespace glimfen {
@@ -96,7 +96,7 @@ class GpuDevice {
 public:
     virtual ~GpuDevice() = default;
     // Uploads the picture as an 8-bit RGBA texture; nothing on failure.
-    virtual std::shared_ptr<GpuTexture> makeTexture(const pictures::Image& image) = 0;
+    virtual std::shared_ptr<GpuTexture> makeTexture(const Image& image) = 0;
 };
 
 // Base of every style simulation. The renderer sets the public fields, calls build()

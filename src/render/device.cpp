@@ -178,13 +178,13 @@ const std::shared_ptr<Texture>& Device::placeholder()
 {
     if (!m_placeholderTried) {
         m_placeholderTried = true;
-        pictures::Image one{1, 1, {0, 0, 0, 0}};
+        Image one{1, 1, {0, 0, 0, 0}};
         m_placeholder = std::static_pointer_cast<Texture>(makeTexture(one));
     }
     return m_placeholder;
 }
 
-std::shared_ptr<GpuTexture> Device::makeTexture(const pictures::Image& image)
+std::shared_ptr<GpuTexture> Device::makeTexture(const Image& image)
 {
     if (image.empty() || !m_context->makeCurrent())
         return nullptr;
@@ -380,6 +380,18 @@ void Device::presentTo(const Texture& drawable, std::uint32_t framebuffer, int w
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
 }
 
+void Device::clearFramebuffer(std::uint32_t framebuffer, int w, int h)
+{
+    if (w < 1 || h < 1 || !m_context->makeCurrent())
+        return;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, w, h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 void Device::commit()
 {
     if (m_context->makeCurrent())
@@ -392,9 +404,9 @@ void Device::finish()
         glFinish();
 }
 
-pictures::Image Device::readPixels(const Texture& texture)
+Image Device::readPixels(const Texture& texture)
 {
-    pictures::Image out;
+    Image out;
     if (!texture.m_framebuffer || !m_context->makeCurrent())
         return out;
     out.width = texture.m_width;

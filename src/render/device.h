@@ -70,7 +70,7 @@ public:
     const std::shared_ptr<Texture>& placeholder();
 
     // GpuDevice: the picture as an 8-bit RGBA texture (format 70), linear filtering.
-    std::shared_ptr<GpuTexture> makeTexture(const pictures::Image& image) override;
+    std::shared_ptr<GpuTexture> makeTexture(const Image& image) override;
     // A render target (format 80 or 115), optionally with a full mipmap chain.
     std::shared_ptr<Texture> makeRenderTexture(int w, int h, PixelFormat format, bool mipmapped);
     // A buffer of length bytes for records; nullptr on failure.
@@ -87,13 +87,16 @@ public:
     // Waits until the GPU has finished everything (timing and read-back only).
     void finish();
     // The texture's pixels as 8-bit RGBA, row 0 = the top of the picture.
-    pictures::Image readPixels(const Texture& texture);
+    Image readPixels(const Texture& texture);
 
     // For window hosts, with the device's context current on the window: stretches the
     // colour target over the framebuffer (0 = the surface's default one) of w x h pixels
     // with a linear filter. Window framebuffers count rows from the bottom, so the
     // target is flipped on the way: its top row lands at the top of the window.
     void presentTo(const Texture& drawable, std::uint32_t framebuffer, int w, int h);
+    // Fills the window system's framebuffer (w x h device pixels) with opaque black: a
+    // window before its first frame.
+    void clearFramebuffer(std::uint32_t framebuffer, int w, int h);
 
     bool makeCurrent() { return m_context->makeCurrent(); }
 

@@ -4,7 +4,7 @@
 
 namespace glimfen::render {
 
-pictures::Image HeadlessView::read() const
+Image HeadlessView::read() const
 {
     Device* device = Device::shared();
     if (!device || !drawable())

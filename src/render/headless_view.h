@@ -2,7 +2,7 @@
 // A view with no window: the renderer draws into its offscreen colour target, and the
 // owner reads the pixels back. It has no timer: frames come from drawNow().
 
-#include "engine/pictures/picture_image.h"
+#include "engine/image.h"
 #include "render/render_view.h"
 
 namespace glimfen::render {
@@ -18,7 +18,7 @@ public:
     void setBounds(double width, double height) { m_bounds = {width, height}; }
 
     // The pixels of the last frame (RGBA, top row first); empty before the first frame.
-    pictures::Image read() const;
+    Image read() const;
 
 private:
     SizeF m_bounds;

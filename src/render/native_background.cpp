@@ -172,77 +172,85 @@ void NativeBackground::render()
 
     ShaderUniforms copy = m_uniforms;
     const GpuTexture* mainTexture = m_texture.get();
-    const GpuTexture* placeholder = m_device->placeholder().get();
-
     if (style.board != NativeStyle::Board::none) {
-        Texture* board = ensureBoard();
-        if (board && m_boardParticles) {
-            const bool clear = style.board == NativeStyle::Board::fresh || m_boardFresh;
-            m_boardFresh = false;
-            ShaderUniforms boardCopy = copy;
-            boardCopy.pad.y = 1;
-            boardCopy.extra.w = frame.boardFade;
-            if (m_device->beginPass(*board, clear ? LoadAction::clear : LoadAction::load, Float4{0, 0, 0, 0})) {
-                if (clear)
-                    ++m_boardClears;
-                if (style.board == NativeStyle::Board::trails && frame.boardFade > 0 && m_boardFade) {
-                    DrawCall fade;
-                    fade.pipeline = m_boardFade.get();
-                    fade.uniforms = &boardCopy;
-                    m_device->draw(fade);
-                }
-                if (!frame.boardParticles.empty()) {
-                    if (Buffer* buffer = frameBuffer(frame.boardParticles, 2)) {
-                        DrawCall parts;
-                        parts.pipeline =
-                            particlePipelineFor(frame.boardParticles, m_boardParticles.get(), m_boardRound.get());
-                        parts.uniforms = &boardCopy;
-                        parts.records = buffer;
-                        parts.texture = placeholder;
-                        parts.primitive = Primitive::triangleStrip;
-                        parts.vertices = 4;
-                        parts.instances = int(frame.boardParticles.size() / 3);
-                        m_device->draw(parts);
-                    }
-                }
-                m_device->endPass();
-            }
-            if (style.boardGlow && board->mipmapLevels() >= 2)
-                m_device->generateMipmaps(*board);
+        if (Texture* board = boardPass(style, frame, copy)) {
             mainTexture = board;
             copy.off1.w = 1; // tells the full-screen pass that tex0 is the board
         }
     }
-
-    if (!m_device->beginPass(*drawable, LoadAction::clear, Float4{0, 0, 0, 1}))
+    if (!mainPass(*drawable, frame, copy, mainTexture))
         return;
-    Buffer* values = frame.values.empty() ? nullptr : frameBuffer(frame.values, 0);
-    if (!values)
-        values = frameBuffer(oneZeroRecord(), 0);
-    DrawCall full;
-    full.pipeline = m_pipeline.get();
-    full.uniforms = &copy;
-    full.values = values;
-    full.texture = mainTexture ? mainTexture : placeholder;
-    m_device->draw(full);
-
-    if (m_particlePipeline && !frame.particles.empty()) {
-        if (Buffer* buffer = frameBuffer(frame.particles, 1)) {
-            DrawCall parts;
-            parts.pipeline = particlePipelineFor(frame.particles, m_particlePipeline.get(), m_particleRound.get());
-            parts.uniforms = &copy;
-            parts.records = buffer;
-            parts.texture = m_texture ? m_texture.get() : placeholder;
-            parts.primitive = Primitive::triangleStrip;
-            parts.vertices = 4;
-            parts.instances = int(frame.particles.size() / 3);
-            m_device->draw(parts);
-        }
-    }
-    m_device->endPass();
     m_view->present(*drawable);
     m_device->commit();
     m_timing.encoding = std::chrono::duration<double>(std::chrono::steady_clock::now() - simEnd).count();
+}
+
+Texture* NativeBackground::boardPass(const NativeStyle& style, const FrameData& frame, const ShaderUniforms& u)
+{
+    Texture* board = ensureBoard();
+    if (!board || !m_boardParticles)
+        return nullptr;
+    const bool clear = style.board == NativeStyle::Board::fresh || m_boardFresh;
+    m_boardFresh = false;
+    ShaderUniforms boardCopy = u;
+    boardCopy.pad.y = 1;
+    boardCopy.extra.w = frame.boardFade;
+    if (m_device->beginPass(*board, clear ? LoadAction::clear : LoadAction::load, Float4{0, 0, 0, 0})) {
+        if (clear)
+            ++m_boardClears;
+        if (style.board == NativeStyle::Board::trails && frame.boardFade > 0 && m_boardFade) {
+            DrawCall fade;
+            fade.pipeline = m_boardFade.get();
+            fade.uniforms = &boardCopy;
+            m_device->draw(fade);
+        }
+        drawParticles(frame.boardParticles, PoolKind::boardParticles, m_boardParticles.get(), m_boardRound.get(),
+                      boardCopy, m_device->placeholder().get());
+        m_device->endPass();
+    }
+    if (style.boardGlow && board->mipmapLevels() >= 2)
+        m_device->generateMipmaps(*board);
+    return board;
+}
+
+bool NativeBackground::mainPass(Texture& drawable, const FrameData& frame, const ShaderUniforms& u,
+                                const GpuTexture* mainTexture)
+{
+    if (!m_device->beginPass(drawable, LoadAction::clear, Float4{0, 0, 0, 1}))
+        return false;
+    const GpuTexture* placeholder = m_device->placeholder().get();
+    Buffer* values = frame.values.empty() ? nullptr : frameBuffer(frame.values, PoolKind::values);
+    if (!values)
+        values = frameBuffer(oneZeroRecord(), PoolKind::values);
+    DrawCall full;
+    full.pipeline = m_pipeline.get();
+    full.uniforms = &u;
+    full.values = values;
+    full.texture = mainTexture ? mainTexture : placeholder;
+    m_device->draw(full);
+    drawParticles(frame.particles, PoolKind::particles, m_particlePipeline.get(), m_particleRound.get(), u,
+                  m_texture ? m_texture.get() : placeholder);
+    m_device->endPass();
+    return true;
+}
+
+void NativeBackground::drawParticles(const Records& particles, PoolKind kind, const Pipeline* full,
+                                     const Pipeline* round, const ShaderUniforms& u, const GpuTexture* texture)
+{
+    if (!full || particles.empty())
+        return;
+    Buffer* buffer = frameBuffer(particles, kind);
+    if (!buffer)
+        return;
+    DrawCall parts;
+    parts.pipeline = particlePipelineFor(particles, full, round);
+    parts.uniforms = &u;
+    parts.records = buffer;
+    parts.texture = texture;
+    parts.primitive = Primitive::triangleStrip;
+    parts.vertices = 4;
+    parts.instances = int(particles.size() / 3);
+    m_device->draw(parts);
 }
 
 const Pipeline* NativeBackground::particlePipelineFor(const Records& particles, const Pipeline* full,
@@ -259,11 +267,12 @@ const Pipeline* NativeBackground::particlePipelineFor(const Records& particles, 
     return round;
 }
 
-Buffer* NativeBackground::frameBuffer(const Records& records, int kind)
+Buffer* NativeBackground::frameBuffer(const Records& records, PoolKind kind)
 {
-    if (kind < 0 || kind > 2)
+    const auto index = std::size_t(kind);
+    if (index >= m_pools.size())
         return nullptr;
-    auto& pool = m_pools[std::size_t(kind)];
+    auto& pool = m_pools[index];
     const std::size_t bytes = records.size() * sizeof(Float4);
     const std::size_t need = std::max<std::size_t>(bytes, 16);
     if (!(pool.size() == 3 && pool[0]->length() >= need)) {

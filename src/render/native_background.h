@@ -55,9 +55,11 @@ public:
     // The view's drawing delegate: one frame.
     void render();
 
-    // Per-renderer GPU resources: the records in a buffer of pool `kind` (0 values,
-    // 1 particles, 2 board particles), and the board at the drawable size.
-    Buffer* frameBuffer(const Records& records, int kind);
+    // The three buffer pools of a renderer, each rotating over three buffers.
+    enum class PoolKind { values, particles, boardParticles };
+    // Per-renderer GPU resources: the records in a buffer of pool `kind`, and the board at
+    // the drawable size.
+    Buffer* frameBuffer(const Records& records, PoolKind kind);
     Texture* ensureBoard();
 
     // State, for hosts, tools and tests.
@@ -68,7 +70,7 @@ public:
     const std::shared_ptr<Texture>& boardTexture() const { return m_boardTexture; }
     const std::string& modelKey() const { return m_modelKey; }
     const std::string& lookKey() const { return m_lookKey; }
-    const std::vector<std::shared_ptr<Buffer>>& pool(int kind) const { return m_pools[std::size_t(kind)]; }
+    const std::vector<std::shared_ptr<Buffer>>& pool(PoolKind kind) const { return m_pools[std::size_t(kind)]; }
     int poolIndex() const { return m_poolIndex; }
     double styleTime() const { return m_styleTime; }
     const std::shared_ptr<Pipeline>& pipeline() const { return m_pipeline; }
@@ -91,6 +93,15 @@ public:
 
 private:
     void resizeDrawable();
+    // The pass into the board texture; the board, or nothing when the style draws without
+    // one this frame.
+    Texture* boardPass(const NativeStyle& style, const FrameData& frame, const ShaderUniforms& u);
+    // The full-screen pass and the particles over it; false when the pass could not begin.
+    bool mainPass(Texture& drawable, const FrameData& frame, const ShaderUniforms& u, const GpuTexture* mainTexture);
+    // One instanced draw of particle records (three records a particle), in the lighter
+    // round pipeline where every particle allows it.
+    void drawParticles(const Records& particles, PoolKind kind, const Pipeline* full, const Pipeline* round,
+                       const ShaderUniforms& u, const GpuTexture* texture);
     double now() const;
 
     std::unique_ptr<RenderView> m_view;

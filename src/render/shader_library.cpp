@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/atomic_file.h"
 #include "render/gl_api.h"
 
 namespace glimfen::render {
@@ -174,32 +175,9 @@ std::string shaderSourcePath()
 
 bool writeFileReplacing(const std::string& path, const std::string& text)
 {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    std::string tmpl = (target.parent_path() / (target.filename().string() + ".XXXXXX")).string();
-    // mkstemp creates the file with O_CREAT | O_EXCL: it never opens what already exists.
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, 0644) == 0;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += std::size_t(n);
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    // rename replaces the directory entry itself: a link standing at path is replaced,
-    // not followed; a folder there, or a name owned by someone else in a sticky /tmp,
-    // makes it fail and we leave things as they were.
-    if (ok && ::rename(tmpl.c_str(), path.c_str()) == 0)
-        return true;
-    ::unlink(tmpl.c_str());
-    return false;
+    // A link standing at path is replaced, not followed; a folder there, or a name owned
+    // by someone else in a sticky /tmp, makes it fail and we leave things as they were.
+    return bool(base::writeAtomically(path, text, 0644));
 }
 
 } // namespace glimfen::render

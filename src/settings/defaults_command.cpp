@@ -32,11 +32,7 @@ std::optional<std::int64_t> integerText(const std::string& t)
 
 std::optional<double> numberText(const std::string& t)
 {
-    double v = 0;
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return finiteNumberFromText(t, false);
 }
 
 std::optional<bool> booleanText(std::string t)

@@ -1,5 +1,7 @@
 #include "settings/defaults_store.h"
 
+#include "engine/number_text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -18,24 +20,12 @@
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
-#include <dirent.h>
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace glimfen {
 
 namespace {
-
-// A settings file is a few kilobytes; anything this large is not one of ours and is
-// treated like a file that does not parse (kept aside, never read into memory).
-constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
-// A file changed within this time of its last stamp may have been replaced again within
-// the file system's timestamp granularity (and a reused inode number with the same size):
-// such a file is read again rather than trusted by its stamp.
-constexpr std::int64_t kRacyNs = 2'000'000'000;
 
 std::mutex& registryMutex()
 {
@@ -49,150 +39,7 @@ std::vector<DefaultsStore*>& registry()
     return stores;
 }
 
-std::int64_t nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
-std::int64_t nowNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_REALTIME, &t);
-    return nanoseconds(t);
-}
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string errorText(int err) { return std::strerror(err); }
-
-void logLine(const std::string& line) { qWarning("glimfen settings: %s", line.c_str()); }
-
-// Creates the folder and its missing parents (mode 0700 for the ones made here).
-bool makeFolders(const std::string& folder)
-{
-    if (folder.empty())
-        return false;
-    struct stat st{};
-    if (::stat(folder.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    const std::string parent = folderOf(folder);
-    if (parent != folder && !makeFolders(parent))
-        return false;
-    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-bool writeAll(int fd, const char* p, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += w;
-        n -= std::size_t(w);
-    }
-    return true;
-}
-
-// The exclusive lock held around a read-modify-write of a store file. It sits on a lock
-// file beside the store file (the store file itself is replaced by rename, so a lock on
-// it would not be seen by a process that opened the new one).
-class FileLock {
-public:
-    explicit FileLock(const std::string& lockPath)
-    {
-        m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-        if (m_fd < 0) {
-            m_error = errno;
-            return;
-        }
-        while (::flock(m_fd, LOCK_EX) != 0) {
-            if (errno == EINTR)
-                continue;
-            m_error = errno;
-            ::close(m_fd);
-            m_fd = -1;
-            return;
-        }
-    }
-    ~FileLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd); // closing releases the lock
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-    bool held() const { return m_fd >= 0; }
-    int error() const { return m_error; }
-
-private:
-    int m_fd = -1;
-    int m_error = 0;
-};
-
-std::string lockPathFor(const std::string& path) { return folderOf(path) + "/." + baseOf(path) + ".lock"; }
-
-std::string tempPrefixFor(const std::string& path) { return baseOf(path) + ".tmp-"; }
-
-// Temporary files are made only while the lock is held, so under the lock any that exist
-// were left by a writer that died mid-write.
-void removeStaleTemps(const std::string& path)
-{
-    const std::string folder = folderOf(path);
-    const std::string prefix = tempPrefixFor(path);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return;
-    std::vector<std::string> stale;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
-            stale.push_back(folder + "/" + name);
-    }
-    ::closedir(dir);
-    for (const std::string& p : stale) {
-        struct stat st{};
-        if (::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            ::unlink(p.c_str());
-    }
-}
-
-std::string utcStamp()
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
-}
-
 bool isIntegerStorage(const QJsonValue& v) { return v.toVariant().typeId() == QMetaType::LongLong; }
-
-std::optional<double> finiteNumber(const std::string& text)
-{
-    double d = 0;
-    const char* b = text.data();
-    const char* e = b + text.size();
-    if (b != e && *b == '+')
-        ++b;
-    const auto r = std::from_chars(b, e, d);
-    if (b == e || r.ec != std::errc() || r.ptr != e || !std::isfinite(d))
-        return std::nullopt;
-    return d;
-}
 
 std::string lower(std::string s)
 {
@@ -235,7 +82,7 @@ DefaultsStore& DefaultsStore::shared(Domain domain)
     return *desktop;
 }
 
-DefaultsStore::DefaultsStore(std::string path) : m_path(std::move(path))
+DefaultsStore::DefaultsStore(std::string path) : m_file(std::move(path))
 {
     std::lock_guard lock(registryMutex());
     registry().push_back(this);
@@ -268,165 +115,15 @@ void DefaultsStore::flushAll()
 
 std::optional<QJsonObject> DefaultsStore::parse(const QByteArray& bytes)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    return doc.object();
-}
-
-void DefaultsStore::refresh() const
-{
-    struct stat st{};
-    Stamp now;
-    if (::stat(m_path.c_str(), &st) == 0)
-        now = Stamp{true, st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim)};
-    const bool racy = now.exists && nowNs() - now.mtimeNs < kRacyNs;
-    if (m_loaded && now == m_stamp && !racy)
-        return;
-    load(false);
-}
-
-DefaultsStore::Load DefaultsStore::load(bool locked) const
-{
-    // A file replaced while it was being judged is read again (a few times at most).
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const Load l = loadOnce(locked);
-        if (l != Load::changed)
-            return l;
-    }
-    m_loaded = false;
-    return Load::unreadable;
-}
-
-DefaultsStore::Load DefaultsStore::loadOnce(bool locked) const
-{
-    const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT) {
-            m_disk = QJsonObject();
-            m_stamp = Stamp{};
-            m_loaded = true;
-            m_reportedUnreadable = false;
-            return Load::ok;
-        }
-        if (!m_reportedUnreadable)
-            logLine("cannot read " + m_path + " (" + errorText(errno) + "); using what was last read");
-        m_reportedUnreadable = true;
-        m_loaded = true;
-        m_stamp = Stamp{};
-        return Load::unreadable;
-    }
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (!m_reportedUnreadable)
-            logLine(m_path + " is not a regular file; using what was last read");
-        m_reportedUnreadable = true;
-        m_loaded = true;
-        m_stamp = Stamp{};
-        return Load::unreadable;
-    }
-    // The stamp is taken before reading: a change made while reading shows as a new stamp.
-    const Stamp stamp{true, st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim)};
-    QByteArray bytes;
-    bool tooLarge = st.st_size > kMaxFileSize;
-    bool readFailed = false;
-    if (!tooLarge) {
-        char buf[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                readFailed = true;
-                break;
-            }
-            if (n == 0)
-                break;
-            bytes.append(buf, n);
-            if (bytes.size() > kMaxFileSize) {
-                tooLarge = true;
-                break;
-            }
-        }
-    }
-    const int readErrno = errno;
-    ::close(fd);
-    if (readFailed) {
-        if (!m_reportedUnreadable)
-            logLine("cannot read " + m_path + " (" + errorText(readErrno) + "); using what was last read");
-        m_reportedUnreadable = true;
-        m_loaded = true;
-        m_stamp = Stamp{};
-        return Load::unreadable;
-    }
-    std::optional<QJsonObject> parsed;
-    if (!tooLarge)
-        parsed = parse(bytes);
-    if (parsed) {
-        m_reportedUnreadable = false;
-        m_disk = std::move(*parsed);
-        m_stamp = stamp;
-        m_loaded = true;
-        return Load::ok;
-    }
-    return moveAside(stamp, locked);
-}
-
-DefaultsStore::Load DefaultsStore::moveAside(const Stamp& broken, bool locked) const
-{
-    // Moving happens under the lock, and only the file that was read is moved: a file
-    // another process has put there since is read instead.
-    std::optional<FileLock> lock;
-    if (!locked)
-        lock.emplace(lockPathFor(m_path));
-    struct stat st{};
-    if (::lstat(m_path.c_str(), &st) != 0 || st.st_dev != broken.dev || st.st_ino != broken.ino ||
-        st.st_size != broken.size || nanoseconds(st.st_mtim) != broken.mtimeNs)
-        return Load::changed;
-    int err = 0;
-    std::string target;
-    if (lock && !lock->held()) {
-        err = lock->error();
-    } else {
-        const std::string base = m_path + ".broken-" + utcStamp();
-        target = base;
-        for (int n = 2; n < 1000; ++n) {
-            if (::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-                err = 0;
-                break;
-            }
-            err = errno;
-            if (err != EEXIST)
-                break;
-            target = base + "-" + std::to_string(n);
-        }
-    }
-    if (err != 0) {
-        // Keep the file where it is and never write over it; reads see an empty store.
-        if (!m_reportedUnreadable)
-            logLine(m_path + " does not parse and could not be moved aside (" + errorText(err) +
-                    "); using defaults and leaving it untouched");
-        m_reportedUnreadable = true;
-        m_disk = QJsonObject();
-        m_stamp = broken;
-        m_loaded = true;
-        return Load::unreadable;
-    }
-    logLine(m_path + " does not parse; kept it as " + target + " and started from defaults");
-    m_disk = QJsonObject();
-    m_stamp = Stamp{};
-    m_loaded = true;
-    return Load::ok;
+    return StoreFile::parse(bytes);
 }
 
 const QJsonObject& DefaultsStore::current() const
 {
-    refresh();
+    const QJsonObject& disk = m_file.content();
     if (m_pending.empty())
-        return m_disk;
-    m_view = m_disk;
+        return disk;
+    m_view = disk;
     for (const auto& [key, value] : m_pending) {
         if (value)
             m_view.insert(QString::fromStdString(key), *value);
@@ -498,7 +195,7 @@ std::optional<bool> DefaultsStore::boolean(const std::string& key) const
             return true;
         if (t == "false" || t == "no")
             return false;
-        if (const auto d = finiteNumber(t))
+        if (const auto d = finiteNumberFromText(t))
             return *d != 0.0;
     }
     return std::nullopt;
@@ -567,65 +264,9 @@ bool DefaultsStore::flush()
 {
     if (m_timer && m_timer->isActive() && m_timer->thread() == QThread::currentThread())
         m_timer->stop();
-    if (m_pending.empty())
-        return true;
-    const std::string folder = folderOf(m_path);
-    if (!makeFolders(folder)) {
-        logLine("cannot create the folder " + folder + " (" + errorText(errno) + "); settings not saved");
+    if (!m_file.write(m_pending))
         return false;
-    }
-    const FileLock lock(lockPathFor(m_path));
-    if (!lock.held()) {
-        logLine("cannot lock " + lockPathFor(m_path) + " (" + errorText(lock.error()) + "); settings not saved");
-        return false;
-    }
-    removeStaleTemps(m_path);
-    // Read the file again under the lock: another process may have written keys since.
-    if (load(true) != Load::ok) {
-        logLine("settings not saved: " + m_path + " could not be read and is left as it is");
-        return false;
-    }
-    QJsonObject merged = m_disk;
-    for (const auto& [key, value] : m_pending) {
-        if (value)
-            merged.insert(QString::fromStdString(key), *value);
-        else
-            merged.remove(QString::fromStdString(key));
-    }
-    if (!writeFile(merged))
-        return false;
-    m_disk = std::move(merged);
     m_pending.clear();
-    return true;
-}
-
-bool DefaultsStore::writeFile(const QJsonObject& content)
-{
-    const std::string folder = folderOf(m_path);
-    std::string temp = folder + "/" + tempPrefixFor(m_path) + "XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        logLine("cannot create a file in " + folder + " (" + errorText(errno) + "); settings not saved");
-        return false;
-    }
-    const QByteArray bytes = QJsonDocument(content).toJson(QJsonDocument::Indented);
-    struct stat st{};
-    const bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes.constData(), std::size_t(bytes.size())) &&
-                    ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
-    const int err = errno;
-    if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), m_path.c_str()) != 0) {
-        const int e = ok ? errno : err;
-        ::unlink(temp.c_str());
-        logLine("cannot write " + m_path + " (" + errorText(e) + "); settings not saved");
-        return false;
-    }
-    // The rename itself is durable only once the folder is.
-    if (const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    m_stamp = Stamp{true, st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim)};
-    m_loaded = true;
     return true;
 }
 

@@ -4,12 +4,8 @@
 // settings. JSON text is text, numbers are numbers, booleans are booleans; a "data" value
 // (a strips record) is stored as the record's own JSON object.
 //
-// Reads always see the file as it is now: a cheap stat (inode, size, modification time)
-// tells whether another process replaced it since the last read. Writes replace the file
-// atomically (a unique temporary file in the same folder, fsync, rename, fsync of the
-// folder; mode 0600) under an exclusive lock on a lock file beside it, so two processes
-// writing at once keep each other's keys. A file that does not parse is renamed aside,
-// kept, and the store starts empty; it is never written over in place.
+// Reads always see the file as it is now, and writes keep what other processes wrote
+// meanwhile; a file that does not parse is kept aside (store_file.h has how).
 //
 // One instance per file and per process is the intended use (shared()); the class is used
 // from one thread.
@@ -23,7 +19,8 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
-#include <sys/types.h>
+
+#include "settings/store_file.h"
 
 class QByteArray;
 class QTimer;
@@ -55,7 +52,7 @@ public:
     DefaultsStore(const DefaultsStore&) = delete;
     DefaultsStore& operator=(const DefaultsStore&) = delete;
 
-    const std::string& path() const { return m_path; }
+    const std::string& path() const { return m_file.path(); }
 
     // Typed reads. Each is absent when the key is missing or its value is not of the type.
     // The stored value, whatever it is.
@@ -100,33 +97,12 @@ public:
     static std::optional<QJsonObject> parse(const QByteArray& bytes);
 
 private:
-    struct Stamp {
-        bool exists = false;
-        dev_t dev = 0;
-        ino_t ino = 0;
-        off_t size = 0;
-        std::int64_t mtimeNs = 0;
-        bool operator==(const Stamp&) const = default;
-    };
-    enum class Load { ok, unreadable, changed };
-
     const QJsonObject& current() const;
-    void refresh() const;
-    // Reads the file into m_disk; `locked` when the caller holds the file lock.
-    Load load(bool locked) const;
-    Load loadOnce(bool locked) const;
-    Load moveAside(const Stamp& broken, bool locked) const;
     void changed();
-    bool writeFile(const QJsonObject& content);
 
-    std::string m_path;
-    // The file's content as last read or written, and the stamp of that file.
-    mutable QJsonObject m_disk;
-    mutable Stamp m_stamp;
-    mutable bool m_loaded = false;
-    mutable bool m_reportedUnreadable = false;
+    StoreFile m_file;
     // Writes not yet on disk, in key order; an absent value is a removal.
-    std::map<std::string, std::optional<QJsonValue>> m_pending;
+    StoreFile::Changes m_pending;
     // The file's content with the pending writes applied.
     mutable QJsonObject m_view;
     std::chrono::milliseconds m_delay{0};

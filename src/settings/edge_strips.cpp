@@ -1,5 +1,7 @@
 #include "settings/edge_strips.h"
 
+#include "engine/number_text.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -127,10 +129,8 @@ std::optional<EdgeStrips> EdgeStrips::decode(const QJsonValue& stored)
 
 std::string pageNumberText(double v)
 {
-    if (std::isnan(v))
-        return "nan";
-    if (std::isinf(v))
-        return v < 0 ? "-inf" : "inf";
+    if (!std::isfinite(v))
+        return shortestText(v);
     // The shortest digits, in the form d.ddde±XX.
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);

@@ -1,5 +1,7 @@
 #include "tools/cli.h"
 
+#include "engine/number_text.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -14,15 +16,10 @@ std::string Args::value(const std::string& option)
 
 double parseNumber(const std::string& option, const std::string& text)
 {
-    double v = 0;
-    const char* b = text.data();
-    const char* e = b + text.size();
-    if (b != e && *b == '+')
-        ++b;
-    const auto r = std::from_chars(b, e, v);
-    if (b == e || r.ec != std::errc() || r.ptr != e || !std::isfinite(v))
+    const std::optional<double> v = finiteNumberFromText(text);
+    if (!v)
         throw UsageError(option + " takes a number, not \"" + text + "\"");
-    return v;
+    return *v;
 }
 
 long long parseInteger(const std::string& option, const std::string& text, long long lo, long long hi)

@@ -32,7 +32,7 @@ struct StillOptions {
     int fps = 30;                     // frame rate of the simulated clock
 };
 
-QImage toQImage(const pictures::Image& img)
+QImage toQImage(const Image& img)
 {
     if (img.empty())
         return {};

@@ -33,7 +33,7 @@ const char* kRenderHelp =
 
 bool writePng(const render::HeadlessView& view, int outW, int outH, bool raw, const std::string& path)
 {
-    const pictures::Image img = view.read();
+    const Image img = view.read();
     if (img.empty())
         return false;
     QImage q(img.rgba.data(), img.width, img.height, img.width * 4, QImage::Format_RGBA8888);

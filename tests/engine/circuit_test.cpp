@@ -313,7 +313,7 @@ TEST(Circuit, BoardTextureAtPixelResolutionWithChipBodies)
     ASSERT_NE(tex, nullptr);
     EXPECT_EQ(tex->width(), 2880);
     EXPECT_EQ(tex->height(), 1800);
-    const pictures::Image& img = device.pictures.at(0);
+    const Image& img = device.pictures.at(0);
     auto px = [&](int x, int y) { return &img.rgba[(std::size_t(y) * std::size_t(img.width) + std::size_t(x)) * 4]; };
     auto isBody = [&](const std::uint8_t* p) {
         return p[3] == 255 && std::abs(p[0] - 255 * 0.03) <= 1 && std::abs(p[1] - 255 * 0.15) <= 1 &&
@@ -361,7 +361,7 @@ TEST(CircuitBoard, ChipsThenTracesWithRoundCapsPadsAndRings)
     plan.bg = {0.4f, 0.2f, 0.6f, 1};
     plan.chips = {{20, 20, 60, 40}};
     plan.traces = {{{50, 10}, {50, 50}, {100, 50}}};
-    const pictures::Image img = pictures::paintCircuitBoard(plan);
+    const Image img = pictures::paintCircuitBoard(plan);
     ASSERT_EQ(img.width, 240);
     ASSERT_EQ(img.height, 200);
     // Sample the pixel covering the point (x, y).

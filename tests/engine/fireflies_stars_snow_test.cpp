@@ -38,9 +38,9 @@ public:
         int width() const override { return w; }
         int height() const override { return h; }
     };
-    std::vector<pictures::Image> uploads;
+    std::vector<Image> uploads;
     bool fail = false;
-    std::shared_ptr<GpuTexture> makeTexture(const pictures::Image& image) override
+    std::shared_ptr<GpuTexture> makeTexture(const Image& image) override
     {
         uploads.push_back(image);
         return fail ? nullptr : std::make_shared<Texture>(image.width, image.height);
@@ -364,7 +364,7 @@ TEST(SmallLights, NebulaSizeShapesAndColours)
     EXPECT_EQ(tex->width(), 936);
     EXPECT_EQ(tex->height(), 666);
     ASSERT_EQ(device.uploads.size(), 1u);
-    const pictures::Image first = device.uploads[0];
+    const Image first = device.uploads[0];
     EXPECT_EQ(first.rgba.size(), 936u * 666u * 4u);
 
     // The plan: 5 to 7 clouds of 26 blobs, 8 holes, all from a copy of the generator.

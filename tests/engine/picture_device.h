@@ -21,10 +21,10 @@ private:
 
 class PictureDevice : public GpuDevice {
 public:
-    std::vector<pictures::Image> pictures;
+    std::vector<Image> pictures;
     bool fail = false;
 
-    std::shared_ptr<GpuTexture> makeTexture(const pictures::Image& image) override
+    std::shared_ptr<GpuTexture> makeTexture(const Image& image) override
     {
         if (fail)
             return nullptr;

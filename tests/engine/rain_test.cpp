@@ -272,7 +272,7 @@ TEST(Rain, AtlasTextureThroughTheDevice)
 
 TEST(GlyphAtlas, EveryGlyphInkedInsideItsCellUprightAndWhite)
 {
-    const pictures::Image a = pictures::paintGlyphAtlas(RainModel::glyphs);
+    const Image a = pictures::paintGlyphAtlas(RainModel::glyphs);
     ASSERT_EQ(a.width, 1408);
     ASSERT_EQ(a.height, 64);
     ASSERT_EQ(a.rgba.size(), 1408u * 64 * 4);

@@ -7,6 +7,7 @@ using namespace glimfen;
 using namespace glimfen::render;
 using glimfen::testing::Renderer;
 using glimfen::testing::settingsFor;
+using Kind = glimfen::render::NativeBackground::PoolKind;
 
 TEST(Device, HeadlessDeviceAndLibraryAreAvailable)
 {
@@ -73,19 +74,19 @@ TEST(Device, FrameBufferGrowsToTwiceTheNeedAndRotates)
     auto& bg = *r.bg;
     // Before any frame: poolIndex 0.
     const Records none, one{{1, 2, 3, 4}}, three{{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}};
-    ASSERT_NE(bg.frameBuffer(none, 0), nullptr);
-    ASSERT_EQ(bg.pool(0).size(), 3u);
-    for (const auto& b : bg.pool(0))
+    ASSERT_NE(bg.frameBuffer(none, Kind::values), nullptr);
+    ASSERT_EQ(bg.pool(Kind::values).size(), 3u);
+    for (const auto& b : bg.pool(Kind::values))
         EXPECT_EQ(b->length(), 32u);
-    const Buffer* first = bg.pool(0)[0].get();
-    EXPECT_EQ(bg.frameBuffer(one, 0), first); // fits: same pool, same slot
-    EXPECT_EQ(bg.pool(0)[0].get(), first);
-    ASSERT_NE(bg.frameBuffer(three, 0), nullptr);
-    for (const auto& b : bg.pool(0))
+    const Buffer* first = bg.pool(Kind::values)[0].get();
+    EXPECT_EQ(bg.frameBuffer(one, Kind::values), first); // fits: same pool, same slot
+    EXPECT_EQ(bg.pool(Kind::values)[0].get(), first);
+    ASSERT_NE(bg.frameBuffer(three, Kind::values), nullptr);
+    for (const auto& b : bg.pool(Kind::values))
         EXPECT_EQ(b->length(), 96u);
-    EXPECT_TRUE(bg.pool(1).empty());
-    EXPECT_TRUE(bg.pool(2).empty());
-    EXPECT_EQ(bg.frameBuffer(one, 3), nullptr);
+    EXPECT_TRUE(bg.pool(Kind::particles).empty());
+    EXPECT_TRUE(bg.pool(Kind::boardParticles).empty());
+    EXPECT_EQ(bg.frameBuffer(one, static_cast<Kind>(3)), nullptr);
 }
 
 TEST(Device, FrameBuffersRotateOverThreeFrames)
@@ -97,8 +98,8 @@ TEST(Device, FrameBuffersRotateOverThreeFrames)
     std::vector<const Buffer*> used;
     for (int i = 0; i < 4; ++i) {
         const int index = r.bg->poolIndex();
-        ASSERT_EQ(r.bg->pool(1).size(), 3u);
-        used.push_back(r.bg->pool(1)[std::size_t(index)].get());
+        ASSERT_EQ(r.bg->pool(Kind::particles).size(), 3u);
+        used.push_back(r.bg->pool(Kind::particles)[std::size_t(index)].get());
         r.bg->drawFrame();
     }
     EXPECT_NE(used[0], used[1]);

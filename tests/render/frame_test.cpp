@@ -11,7 +11,7 @@ TEST(Frame, DrawsBackgroundAndParticles)
     auto probe = std::make_shared<Probe>();
     Renderer r(200, 100);
     r.bg->apply(settingsFor(probeStyle("snow", probe))); // paused: one frame now
-    const pictures::Image img = r.view->read();
+    const Image img = r.view->read();
     ASSERT_EQ(img.width, 200);
     ASSERT_EQ(img.height, 100);
     const Rgba bg = pixel(img, 100, 10);
@@ -33,12 +33,12 @@ TEST(Frame, StripsDarkenTheirEdgesInPoints)
         auto probe = std::make_shared<Probe>();
         Renderer r(200, 100, scale);
         r.bg->apply(settingsFor(probeStyle("snow", probe)));
-        const pictures::Image before = r.view->read();
+        const Image before = r.view->read();
         ASSERT_EQ(before.width, int(200 * scale));
         // Right strip: dark over 40 points, clearing over the next 20; bottom at half.
         r.bg->setStrips({0, 40, 0, 30}, {0, 20, 0, 0}, {0, 1, 0, 0.5f}); // paused: redraws
-        const pictures::Image after = r.view->read();
-        auto px = [&](const pictures::Image& img, double xPt, double yPt) {
+        const Image after = r.view->read();
+        auto px = [&](const Image& img, double xPt, double yPt) {
             return pixel(img, int(xPt * scale), int(yPt * scale));
         };
         EXPECT_EQ(luma(px(after, 199, 10)), 0);                         // inside the width
@@ -61,14 +61,14 @@ TEST(Frame, EdgeStripsRecordDarkensTheRightEdge)
     auto probe = std::make_shared<Probe>();
     Renderer r(400, 100);
     r.bg->apply(settingsFor(probeStyle("snow", probe)));
-    const pictures::Image before = r.view->read();
+    const Image before = r.view->read();
     EdgeStrips strips;
     strips.right = {true, 60, 40, 1.0};
     strips.left = {false, 300, 80, 1.0}; // off: no effect whatever its width
     r.bg->setStrips(strips);
     EXPECT_EQ(r.bg->uniforms().stripW, (Float4{300, 60, 180, 180}));
     EXPECT_EQ(r.bg->uniforms().stripO, (Float4{0, 1, 0, 0}));
-    const pictures::Image after = r.view->read();
+    const Image after = r.view->read();
     for (int x : {399, 345})
         EXPECT_EQ(luma(pixel(after, x, 10)), 0) << x;
     EXPECT_LT(luma(pixel(after, 320, 10)), luma(pixel(before, 320, 10)));
@@ -87,7 +87,7 @@ TEST(Frame, PresentingFlipsTheTargetOntoABottomUpWindow)
     ASSERT_NE(window, nullptr);
     d->presentTo(*r.view->drawable(), window->glFramebuffer(), 200, 120);
     // Read back in GL's row order: row 0 is the window's bottom row.
-    const pictures::Image shown = d->readPixels(*window);
+    const Image shown = d->readPixels(*window);
     ASSERT_EQ(shown.width, 200);
     EXPECT_GT(luma(pixel(shown, 100, 5)), 0);   // bottom of the window: lit
     EXPECT_EQ(luma(pixel(shown, 100, 115)), 0); // top of the window: the dark strip
@@ -113,7 +113,7 @@ TEST(Frame, OnlyWholeParticlesAreDrawn)
     style.makeModel = [] { return std::make_unique<Seven>(); };
     Renderer r(120, 60);
     r.bg->apply(settingsFor(style));
-    const pictures::Image img = r.view->read();
+    const Image img = r.view->read();
     EXPECT_GT(luma(pixel(img, 20, 30)), 600);
     EXPECT_GT(luma(pixel(img, 60, 30)), 600);
     // Background there: neither the white dot nor a dark one (a third instance would read

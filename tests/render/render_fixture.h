@@ -54,7 +54,7 @@ public:
     std::shared_ptr<GpuTexture> texture(GpuDevice* device, const ShaderUniforms&) override
     {
         ++m_probe->textures;
-        return device ? device->makeTexture(pictures::Image{1, 1, {255, 255, 255, 255}}) : nullptr;
+        return device ? device->makeTexture(Image{1, 1, {255, 255, 255, 255}}) : nullptr;
     }
 
 private:
@@ -86,7 +86,7 @@ struct Renderer {
 struct Rgba {
     int r, g, b, a;
 };
-inline Rgba pixel(const pictures::Image& img, int x, int y)
+inline Rgba pixel(const Image& img, int x, int y)
 {
     const std::size_t i = (std::size_t(y) * std::size_t(img.width) + std::size_t(x)) * 4;
     return {img.rgba[i], img.rgba[i + 1], img.rgba[i + 2], img.rgba[i + 3]};

@@ -147,7 +147,7 @@ TEST(Renderer, ResizeRebuildsAndBoardsClearOnce)
     EXPECT_EQ(f.bg().boardTexture()->mipmapLevels(), 1);
     EXPECT_EQ(f.bg().boardClears(), 1);
     // The board shows through f_board: the probe's line across the middle is lit.
-    const pictures::Image img = f.r.view->read();
+    const Image img = f.r.view->read();
     EXPECT_GT(luma(pixel(img, 100, 60)), 600);
     EXPECT_LT(luma(pixel(img, 100, 20)), 150);
 

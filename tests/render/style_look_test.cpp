@@ -25,7 +25,7 @@ struct Stats {
 };
 
 // Luma statistics over the columns [x0, x1) of the picture, as fractions of its width.
-Stats stats(const pictures::Image& img, double x0 = 0, double x1 = 1)
+Stats stats(const Image& img, double x0 = 0, double x1 = 1)
 {
     Stats s;
     const int c0 = int(x0 * img.width), c1 = int(x1 * img.width);
@@ -65,7 +65,7 @@ struct LookRun {
         r.bg->apply(s);
     }
     // Draws frames up to `seconds` after the start and returns the last one.
-    pictures::Image at(double seconds)
+    Image at(double seconds)
     {
         for (; frame <= int(std::lround(seconds * kFps)); ++frame) {
             *clock = 1000.0 + double(frame) / kFps;
@@ -103,8 +103,8 @@ TEST_P(StyleLook, DrawsItsPictureAndAnswersTheLookSettings)
 
     // The swell of breathe peaks 2.5 s after the renderer starts and bottoms out at 7.5 s.
     LookRun plain(look(id));
-    const pictures::Image first = plain.at(2.5);
-    const pictures::Image later = plain.at(7.5);
+    const Image first = plain.at(2.5);
+    const Image later = plain.at(7.5);
     ASSERT_FALSE(first.empty());
     const Stats base = stats(first);
     EXPECT_GT(base.mean, 6) << "a picture, not black";
@@ -120,7 +120,7 @@ TEST_P(StyleLook, DrawsItsPictureAndAnswersTheLookSettings)
     EXPECT_LT(stats(dim.at(2.5)).mean, base.mean * 0.97) << "brightness 0.4 is not darker";
 
     LookRun strip(look(id), true);
-    const pictures::Image stripped = strip.at(2.5);
+    const Image stripped = strip.at(2.5);
     EXPECT_LT(stats(stripped, 0, 0.25).mean, 0.2 * stats(first, 0, 0.25).mean + 1) << "the left strip is not dark";
     EXPECT_NEAR(stats(stripped, 0.5, 1).mean, stats(first, 0.5, 1).mean, 0.1 * stats(first, 0.5, 1).mean + 2)
         << "the strip reaches beyond its width";

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "engine/pictures/picture_image.h"
+#include "engine/image.h"
 
 namespace glimfen::pictures {
 

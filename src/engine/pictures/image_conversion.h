@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "engine/pictures/picture_image.h"
+#include "engine/image.h"
 
 namespace glimfen::pictures {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/pictures/picture_image.h"
+#include "engine/image.h"
 #include "engine/vec.h"
 
 namespace glimfen::pictures {

@@ -11,6 +11,7 @@ namespace glimfen {
 namespace {
 
 using styles::clamp;
+using styles::countOf;
 
 Float4 rgbWith(const Float4& c, float w)
 {
@@ -23,7 +24,7 @@ void AuroraModel::setUp()
 {
     StyleMaths::RNG r(seed);
     const double n = std::round(density * 3.5 * std::max(W / 1200, 0.4));
-    const int count = static_cast<int>(std::min(n + 120, 500.0));
+    const int count = int(countOf(std::min(n + 120, 500.0)));
     std::vector<Node> made;
     made.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
@@ -67,9 +68,9 @@ FrameData AuroraModel::frame(double, double t, const ShaderUniforms& u)
 void MeshModel::setUp()
 {
     StyleMaths::RNG r(seed);
-    const int count = int(std::round(density / 20)) + 3;
+    const int count = int(countOf(std::round(density / 20) + 3));
     std::vector<Pool> made;
-    made.reserve(std::size_t(std::max(count, 0)));
+    made.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
         Pool p{};
         p.fx = r.next() * 0.35 + 0.15;
@@ -102,9 +103,9 @@ FrameData MeshModel::frame(double, double t, const ShaderUniforms& u)
 void ShiftModel::setUp()
 {
     StyleMaths::RNG r(seed);
-    const int count = int(std::round(density / 5)) + 8;
+    const int count = int(countOf(std::round(density / 5) + 8));
     std::vector<Glow> made;
-    made.reserve(std::size_t(std::max(count, 0)));
+    made.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
         Glow g{};
         g.x = r.next();

@@ -8,7 +8,7 @@ namespace glimfen {
 
 void BokehModel::setUp()
 {
-    const int count = std::max(int(std::round(density / 2.5)), 6);
+    const int count = int(styles::countOf(std::max(std::round(density / 2.5), 6.0)));
     const double sc = std::max(std::min(W, H) / 600, 0.5);
     StyleMaths::RNG r(seed);
     std::vector<Disc> made;

@@ -6,6 +6,7 @@
 
 #include "engine/pictures/circuit_board.h"
 #include "engine/style_maths.h"
+#include "engine/styles/style_helpers.h"
 
 namespace glimfen {
 
@@ -50,12 +51,12 @@ void CircuitModel::setUp()
     const double G = 1.4 * spacing;
     const double cols = std::ceil(W / G) + 2;
     const double rows = std::ceil(H / G) + 2;
-    const double count = std::round(density * W * H / 160000) + 6;
+    const std::size_t count = styles::countOf(std::round(density * W * H / 160000) + 6);
 
     // Traces: a random walk on the grid in straight and 45 degree segments, snapped to
     // the half grid; no bounds, no collisions.
     traces.clear();
-    for (double i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         Trace tr;
         const double r1 = r.next();
         const double r2 = r.next();
@@ -232,7 +233,7 @@ std::shared_ptr<GpuTexture> CircuitModel::texture(GpuDevice* device, const Shade
             pts.push_back({p.x, p.y});
         plan.traces.push_back(std::move(pts));
     }
-    const pictures::Image board = pictures::paintCircuitBoard(plan);
+    const Image board = pictures::paintCircuitBoard(plan);
     if (board.empty())
         return nullptr;
     return device->makeTexture(board);

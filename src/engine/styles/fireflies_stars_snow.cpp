@@ -191,7 +191,7 @@ std::shared_ptr<GpuTexture> StarsModel::texture(GpuDevice* device, const ShaderU
 {
     if (!device)
         return nullptr;
-    const pictures::Image image = pictures::paintNebula(nebula(u));
+    const Image image = pictures::paintNebula(nebula(u));
     if (image.empty())
         return nullptr;
     return device->makeTexture(image);

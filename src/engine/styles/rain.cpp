@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/pictures/glyph_atlas.h"
+#include "engine/styles/style_helpers.h"
 
 namespace glimfen {
 
@@ -45,7 +46,7 @@ FrameData RainModel::frame(double dt, double, const ShaderUniforms& u)
     const double mx = double(u.mouse.x);
     const double n = double(glyphs.size());
     const double changeChance = 0.1 * std::min(60 * dt, 1.0);
-    const int cells = L > 0 ? int(L) : 0;
+    const int cells = int(styles::countOf(L));
 
     FrameData f;
     f.particles.reserve(cols.size() * std::size_t(cells) * 3);
@@ -102,7 +103,7 @@ std::shared_ptr<GpuTexture> RainModel::texture(GpuDevice* device, const ShaderUn
 {
     if (!device)
         return nullptr;
-    const pictures::Image atlas = pictures::paintGlyphAtlas(glyphs);
+    const Image atlas = pictures::paintGlyphAtlas(glyphs);
     if (atlas.empty())
         return nullptr;
     return device->makeTexture(atlas);

@@ -9,6 +9,7 @@ namespace glimfen {
 namespace {
 
 using styles::clamp;
+using styles::countOf;
 using styles::pointerOn;
 
 constexpr std::size_t kMaxDrops = 120;
@@ -88,7 +89,7 @@ FrameData RipplesModel::frame(double dt, double, const ShaderUniforms& u)
 
 void GlitterModel::setUp()
 {
-    const int count = int(std::min(std::round(density * W * H / 9000) + 60, 1400.0));
+    const int count = int(countOf(std::min(std::round(density * W * H / 9000) + 60, 1400.0)));
     StyleMaths::RNG r(seed);
     std::vector<P> made;
     made.reserve(std::size_t(std::max(count, 0)));
@@ -151,7 +152,7 @@ FrameData GlitterModel::frame(double dt, double t, const ShaderUniforms& u)
 
 void NetworkModel::setUp()
 {
-    const int count = int(std::min(std::round(density * W * H / 350000) + 12, 260.0));
+    const int count = int(countOf(std::min(std::round(density * W * H / 350000) + 12, 260.0)));
     StyleMaths::RNG r(seed);
     std::vector<N> made;
     made.reserve(std::size_t(std::max(count, 0)));

@@ -8,10 +8,17 @@
 
 namespace glimfen::styles {
 
-// An element count from its formula in doubles; nothing for a negative or undefined one.
+// No style makes more elements than this, whatever amount it is given: an absurd stored
+// amount makes a dense picture, never an endless loop or an allocation that fails.
+inline constexpr std::size_t kMaxCount = std::size_t(1) << 16;
+
+// An element count from its formula in doubles (a whole number, as the formulas round):
+// nothing for a negative or undefined one, at most kMaxCount.
 inline std::size_t countOf(double n)
 {
-    return n > 0 ? std::size_t(n) : 0;
+    if (!(n > 0))
+        return 0;
+    return n >= double(kMaxCount) ? kMaxCount : std::size_t(n);
 }
 
 // The pointer counts only with the reaction on and a pointer on this screen (an x of

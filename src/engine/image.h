@@ -1,12 +1,12 @@
 #pragma once
-// A painted picture handed from the engine to a GPU device: premultiplied RGBA, 8 bits a
-// lane, top row first, rows packed (width * 4 bytes each). Plain C++ so that the
-// simulations can carry pictures without knowing how they were painted.
+// A picture handed from a simulation to a GPU device, or read back from one: premultiplied
+// RGBA, 8 bits a lane, top row first, rows packed (width * 4 bytes each). Plain C++ so
+// that the simulations can carry pictures without knowing how they were painted.
 
 #include <cstdint>
 #include <vector>
 
-namespace glimfen::pictures {
+namespace glimfen {
 
 struct Image {
     int width = 0;
@@ -17,4 +17,4 @@ struct Image {
     friend bool operator==(const Image&, const Image&) = default;
 };
 
-} // namespace glimfen::pictures
+} // namespace glimfen

@@ -1,34 +1,35 @@
-#include "desktop/qt_window_view.h"
+#include "view/qt_window_view.h"
 
 #include <algorithm>
 #include <chrono>
 
 #include <QLoggingCategory>
 #include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QScreen>
+#include <QWindow>
 
-#include "desktop/qt_gl_context.h"
-#include "desktop/x11_desktop_window.h"
 #include "render/device.h"
 #include "render/gpu_resources.h"
+#include "view/qt_gl_context.h"
+#include "view/view_surface.h"
 
 Q_LOGGING_CATEGORY(glimfenFrames, "glimfen.desktop.frames", QtWarningMsg)
 
 namespace glimfen {
 
-QtWindowView::QtWindowView(X11DesktopWindow& window, QtGlContext& context) : m_window(window), m_context(context)
+QtWindowView::QtWindowView(ViewSurface& surface, QtGlContext& context)
+    : m_surface(surface), m_window(surface.window()), m_context(context)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { drawNow(); });
     setPreferredFps(preferredFps());
-    m_window.onPaint = [this] { repaint(); };
+    m_surface.onPaint = [this] { repaint(); };
 }
 
 QtWindowView::~QtWindowView()
 {
     m_timer.stop();
-    m_window.onPaint = nullptr;
+    m_surface.onPaint = nullptr;
     m_context.release(m_window);
 }
 
@@ -80,16 +81,13 @@ void QtWindowView::blit(const render::Texture* drawable)
     const int w = std::max(1, qRound(m_window.width() * dpr));
     const int h = std::max(1, qRound(m_window.height() * dpr));
     render::Device* device = render::Device::shared();
-    if (drawable && drawable->glFramebuffer() && device) {
+    if (!device)
+        return;
+    if (drawable && drawable->glFramebuffer())
         // Stretched over the whole window, linear filter, flipped to the window's rows.
         device->presentTo(*drawable, ctx.defaultFramebufferObject(), w, h);
-    } else {
-        QOpenGLFunctions* gl = ctx.functions();
-        gl->glBindFramebuffer(GL_FRAMEBUFFER, ctx.defaultFramebufferObject());
-        gl->glViewport(0, 0, w, h);
-        gl->glClearColor(0, 0, 0, 1);
-        gl->glClear(GL_COLOR_BUFFER_BIT);
-    }
+    else
+        device->clearFramebuffer(ctx.defaultFramebufferObject(), w, h);
     ctx.swapBuffers(&m_window);
 }
 

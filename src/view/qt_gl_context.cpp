@@ -1,4 +1,4 @@
-#include "desktop/qt_gl_context.h"
+#include "view/qt_gl_context.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

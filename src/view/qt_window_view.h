@@ -1,9 +1,9 @@
 #pragma once
-// The renderer's view in a desktop window: frames come from a timer at the preferred
-// rate while unpaused; while paused there is no timer at all (no wake-ups). The
-// renderer draws into the view's colour target at its render scale; presenting
-// stretches that target over the window with a linear filter. The backing scale is the
-// window's screen's.
+// The renderer's view in a Qt window (a desktop window, a layer-shell surface, a saver's
+// window): frames come from a timer at the preferred rate while unpaused; while paused
+// there is no timer at all (no wake-ups). The renderer draws into the view's colour
+// target at its render scale; presenting stretches that target over the window with a
+// linear filter. The backing scale is the window's screen's.
 
 #include <QTimer>
 
@@ -14,11 +14,11 @@ class QWindow;
 namespace glimfen {
 
 class QtGlContext;
-class X11DesktopWindow;
+class ViewSurface;
 
 class QtWindowView final : public render::RenderView {
 public:
-    QtWindowView(X11DesktopWindow& window, QtGlContext& context);
+    QtWindowView(ViewSurface& surface, QtGlContext& context);
     ~QtWindowView() override;
 
     render::SizeF bounds() const override;
@@ -34,7 +34,8 @@ private:
     void repaint();
     void blit(const render::Texture* drawable);
 
-    X11DesktopWindow& m_window;
+    ViewSurface& m_surface;
+    QWindow& m_window;
     QtGlContext& m_context;
     QTimer m_timer;
     long m_frames = 0;
