@@ -63,6 +63,9 @@ struct Palette {
 
 // The renderer's only input.
 struct NativeSettings {
+    // Frames a second when the settings name none ("fps" unset or unusable).
+    static constexpr int defaultFps = 24;
+
     NativeStyle style;
     double speed;       // user speed x style speed
     double brightness;  // user factor

@@ -3,8 +3,9 @@
 // shader library, the pipeline cache and the placeholder texture, all made on first use
 // and kept for the life of the process. It is also the thin layer through which the
 // renderer draws: every GL call of the render layer is in the device's files
-// (device.cpp, gpu_resources.cpp, shader_library.cpp, egl_context.cpp); the renderer's
-// frame logic only asks for resources and encodes passes here.
+// (device.cpp with gpu_resources.h, shader_library.cpp, egl_context.cpp); the renderer's
+// frame logic only asks for resources and encodes passes here. Window views hand it their
+// framebuffers to present to or clear; they make no GL calls of their own.
 //
 // Main thread only (the thread that first asked for the device). Failures never throw:
 // they give an absent (null) resource and the caller skips what needed it.

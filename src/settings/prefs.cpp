@@ -8,7 +8,6 @@ namespace {
 
 constexpr const char* kDefaultStyle = "aurora";
 constexpr const char* kDefaultPalette = "own";
-constexpr int kDefaultFps = 24;
 
 std::string paletteKey(const std::string& style) { return "palette." + style; }
 
@@ -92,7 +91,7 @@ std::optional<NativeSettings> Prefs::nativeSettings() const
     if (!entry)
         return std::nullopt;
     // The renderer's fps is a whole number; one that does not fit its int reads as absent.
-    int fps = kDefaultFps;
+    int fps = NativeSettings::defaultFps;
     if (const auto stored = m_defaults.integer("fps"); stored && *stored >= INT_MIN && *stored <= INT_MAX)
         fps = int(*stored);
     return NativeSettings{
@@ -115,7 +114,7 @@ QVariantMap Prefs::engineSettings() const
         {QStringLiteral("bright"), brightness()},
         {QStringLiteral("dens"), density()},
         {QStringLiteral("mouse"), mouse()},
-        {QStringLiteral("fps"), storedNumber("fps", 24.0)},
+        {QStringLiteral("fps"), storedNumber("fps", double(NativeSettings::defaultFps))},
         {QStringLiteral("dpr"), storedNumber("dpr", 1.0)},
     };
 }
