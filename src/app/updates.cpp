@@ -270,21 +270,25 @@ void Updates::finishReply()
     const QByteArray body = std::exchange(m_body, {});
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Where a redirect that was not followed pointed (the network layer drops the target
+    // of one it refuses, to a file: say).
+    QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (target.isEmpty())
+        target = QUrl::fromEncoded(reply->rawHeader("Location"));
+    target = reply->url().resolved(target);
     Result result;
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
+    if (reply->error() == QNetworkReply::TooManyRedirectsError) {
+        result.error = QStringLiteral("the feed redirects more than %1 times").arg(maxRedirects);
+    } else if (status.isValid() && status.toInt() >= 300 && status.toInt() <= 399 && target != reply->url() &&
+               !redirectAllowed(m_feedUrl, target)) {
+        result.error = QStringLiteral("the feed redirects to an address that is not https (%1)").arg(shown(target));
+    } else if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
         const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
         result.error = phrase.isEmpty() ? QStringLiteral("the server answered %1").arg(status.toInt())
                                         : QStringLiteral("the server answered %1 (%2)").arg(status.toInt()).arg(
                                               elided(phrase, 60));
     } else if (reply->error() != QNetworkReply::NoError) {
-        switch (reply->error()) {
-        case QNetworkReply::InsecureRedirectError:
-        case QNetworkReply::TooManyRedirectsError:
-            result.error = QStringLiteral("the feed redirects too often or to an address that is not https");
-            break;
-        default:
-            result.error = reply->errorString();
-        }
+        result.error = reply->errorString();
     } else if (body.size() > maxFeedBytes) {
         result.error = QStringLiteral("the feed is larger than 1 MiB");
     } else {
