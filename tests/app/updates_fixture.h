@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QDateTime>
 #include <QMessageBox>
 #include <QTemporaryDir>
