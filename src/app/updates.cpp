@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDesktopServices>
+#include <QGridLayout>
 #include <QHostAddress>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -32,6 +33,8 @@ constexpr auto dueSlack = 1min;
 // The longest version text and description the window shows.
 constexpr qsizetype maxVersionChars = 64;
 constexpr qsizetype maxDetailChars = 600;
+// The window's least width, in device-independent pixels.
+constexpr int minWindowWidth = 340;
 
 bool isLoopbackHost(const QUrl& url)
 {
@@ -331,7 +334,7 @@ void Updates::showWindow(const Result& result)
         showText(updateTexts::upToDate());
         break;
     case Result::Kind::failed:
-        showText(updateTexts::failed(result.error));
+        showText(updateTexts::failed(result.error), {}, {}, QMessageBox::Warning);
         break;
     }
 }
@@ -339,10 +342,16 @@ void Updates::showWindow(const Result& result)
 // Replaces the window with one saying `text`. An update's window (with a `download` page)
 // has the buttons "Open Download Page", enabled only when the page is an https address,
 // and "Later"; the others have one OK button.
-void Updates::showText(const QString& text, const QString& detail, const std::optional<QUrl>& download)
+void Updates::showText(const QString& text, const QString& detail, const std::optional<QUrl>& download,
+                       QMessageBox::Icon icon)
 {
     delete m_window;
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Glimfen Desktop"), text);
+    auto* box = new QMessageBox(icon, QStringLiteral("Glimfen Desktop"), text);
+    // Wide enough for the title: a message box sizes itself to its text, and "You're up to
+    // date." alone leaves the title bar too short for "Glimfen Desktop".
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(minWindowWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
     box->setObjectName(QStringLiteral("glimfen-updates"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);

@@ -34,6 +34,7 @@
 #include <optional>
 
 #include <QDateTime>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -41,7 +42,6 @@
 
 #include "app/appcast.h"
 
-class QMessageBox;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -133,7 +133,8 @@ private:
     void finishReply();
     void deliver(const Result& result);
     void showWindow(const Result& result);
-    void showText(const QString& text, const QString& detail = {}, const std::optional<QUrl>& download = {});
+    void showText(const QString& text, const QString& detail = {}, const std::optional<QUrl>& download = {},
+                  QMessageBox::Icon icon = QMessageBox::Information);
     void scheduleNext();
     void scheduledCheckDue();
     void recordScheduled(const Result& result);
