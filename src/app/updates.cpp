@@ -226,8 +226,10 @@ void Updates::fetch()
     m_reply = m_network->get(request);
     QNetworkReply* reply = m_reply;
     connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
-        if (redirectAllowed(m_feedUrl, target))
+        if (redirectAllowed(m_feedUrl, target)) {
+            m_body.clear();
             emit reply->redirectAllowed();
+        }
         else
             fail(QStringLiteral("the feed redirects to an address that is not https (%1)").arg(shown(target)));
     });

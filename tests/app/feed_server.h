@@ -22,6 +22,7 @@ struct Response {
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     bool silent = false;          // read the request, never answer
     bool contentLength = true;    // send Content-Length (else the body ends with the connection)
+    bool endless = false;         // after the body, keep sending spaces until the client goes
 };
 
 class FeedServer {
@@ -69,8 +70,10 @@ private:
             out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
         out += "Connection: close\r\n\r\n" + r.body;
         s->write(out);
-        QObject::connect(s, &QTcpSocket::bytesWritten, s, [s] {
-            if (s->bytesToWrite() == 0)
+        QObject::connect(s, &QTcpSocket::bytesWritten, s, [s, endless = r.endless] {
+            if (endless && s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 65536)
+                s->write(QByteArray(65536, ' '));
+            else if (!endless && s->bytesToWrite() == 0)
                 s->disconnectFromHost();
         });
     }

@@ -9,6 +9,8 @@
 namespace glimfen::test {
 namespace {
 
+class UpdateChecks : public UpdatesFixture {};
+
 const QByteArray entityBomb =
     "<?xml version=\"1.0\"?>\n"
     "<!DOCTYPE rss [\n"
@@ -75,7 +77,8 @@ std::vector<Case> cases()
          "Couldn't check for updates: the feed has a document type declaration."},
         {"oversized body, announced", "1.9", {{"/feed.xml", feed(big)}}, "/feed.xml",
          "Couldn't check for updates: the feed is larger than 1 MiB."},
-        {"oversized body, streamed", "1.9", {{"/feed.xml", Response{200, big, {}, false, false}}}, "/feed.xml",
+        {"oversized body, streamed without end", "1.9",
+         {{"/feed.xml", Response{200, "<rss version=\"2.0\">", {}, false, false, true}}}, "/feed.xml",
          "Couldn't check for updates: the feed is larger than 1 MiB."},
         {"404", "1.9", {}, "/feed.xml", "Couldn't check for updates: the server answered 404 (Not Found)."},
         {"redirect to a file: address", "1.9", {{"/feed.xml", redirect("file:///etc/passwd")}}, "/feed.xml",
@@ -95,7 +98,7 @@ std::vector<Case> cases()
     };
 }
 
-TEST_F(UpdatesFixture, CheckOnRequestShowsWhatTheFeedSays)
+TEST_F(UpdateChecks, CheckOnRequestShowsWhatTheFeedSays)
 {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
@@ -133,7 +136,7 @@ TEST_F(UpdatesFixture, CheckOnRequestShowsWhatTheFeedSays)
 }
 
 // Only an https download page opens, and only when the user asks for it.
-TEST_F(UpdatesFixture, DownloadPageOpensOnlyWhenHttps)
+TEST_F(UpdateChecks, DownloadPageOpensOnlyWhenHttps)
 {
     struct Row {
         QByteArray link;
@@ -161,7 +164,7 @@ TEST_F(UpdatesFixture, DownloadPageOpensOnlyWhenHttps)
 
 // Without a feed address nothing touches the network: the window says that updates come
 // with the package manager, and the scheduled checks never start.
-TEST_F(UpdatesFixture, WithoutAFeedNoConnectionIsMade)
+TEST_F(UpdateChecks, WithoutAFeedNoConnectionIsMade)
 {
     server.route("/feed.xml", feed(appcast({{"2.0", ""}})));
     struct Row {
@@ -192,7 +195,7 @@ TEST_F(UpdatesFixture, WithoutAFeedNoConnectionIsMade)
 }
 
 // The stored address wins over the build's; the build's serves when nothing is stored.
-TEST_F(UpdatesFixture, StoredFeedAddressWins)
+TEST_F(UpdateChecks, StoredFeedAddressWins)
 {
     server.route("/build.xml", feed(appcast({{"2.0", ""}})));
     server.route("/stored.xml", feed(appcast({{"3.0", ""}})));
@@ -207,7 +210,7 @@ TEST_F(UpdatesFixture, StoredFeedAddressWins)
 }
 
 // Asking again while a check runs starts no second request; the one window shows its end.
-TEST_F(UpdatesFixture, OneCheckAtATime)
+TEST_F(UpdateChecks, OneCheckAtATime)
 {
     server.route("/feed.xml", Response{200, {}, {}, true});
     setFeed(server.url("/feed.xml").toString());
