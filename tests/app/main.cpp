@@ -1,0 +1,14 @@
+// The update checks need a widgets application (their window) with an event loop (the
+// network, the timers). It runs on the offscreen platform, so no display is needed.
+#include <cstdlib>
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
