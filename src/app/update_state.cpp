@@ -15,6 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/atomic_file.h"
+#include "base/bounded_read.h"
+
 namespace glimfen {
 
 Q_DECLARE_LOGGING_CATEGORY(glimfenUpdates)
@@ -33,55 +36,17 @@ QString home()
     return QString();
 }
 
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-// Replaces `path` with `bytes` atomically: a unique file in the same folder, written and
-// synced, renamed over the name, then the folder synced so the rename lasts. What stood at
-// the name is never opened or followed. (The settings store writes the same way.)
+// Replaces `path` with `bytes` atomically (see base/atomic_file.h); what stood at the
+// name is never opened or followed.
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* why)
 {
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    QByteArray temp = target + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *why = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes.constData(), std::size_t(bytes.size())) &&
-              ::fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(temp.constData(), target.constData()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.constData());
-        *why = QString::fromLocal8Bit(std::strerror(err));
-        return false;
-    }
-    if (const int dfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    const base::AtomicWrite w =
+        base::writeAtomically(QFile::encodeName(path).toStdString(),
+                              std::string_view(bytes.constData(), std::size_t(bytes.size())), 0600,
+                              QFile::encodeName(QFileInfo(path).fileName()).toStdString() + ".tmp-");
+    if (!w)
+        *why = QString::fromLocal8Bit(std::strerror(w.error));
+    return bool(w);
 }
 
 } // namespace
@@ -101,13 +66,10 @@ QString UpdateState::defaultPath()
 UpdateState UpdateState::load(const QString& path)
 {
     UpdateState state;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const base::BoundedRead read = base::readBounded(QFile::encodeName(path).toStdString(), maxStateBytes);
+    if (read.status != base::BoundedRead::Status::ok)
         return state;
-    const QByteArray bytes = file.read(maxStateBytes + 1);
-    if (bytes.size() > maxStateBytes)
-        return state;
-    const QJsonObject o = QJsonDocument::fromJson(bytes).object();
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(read.bytes)).object();
     const QDateTime when = QDateTime::fromString(o.value(QStringLiteral("lastCheck")).toString(), Qt::ISODateWithMs);
     if (when.isValid())
         state.lastCheck = when.toUTC();
