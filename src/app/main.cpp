@@ -1,33 +1,55 @@
 // glimfen-desktop: the entry point. Command-line tools ("defaults", "--help",
-// "--version") run without starting the desktop; everything else starts the application.
+// "--version") run without starting the desktop; everything else starts the application,
+// or hands the request to the one already running.
 
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "app/desktop_app.h"
+#include <QCoreApplication>
+
+#include "app/app_shell.h"
+#include "app/control_service.h"
+#include "app/updates.h"
 #include "settings/defaults_command.h"
 
 namespace {
 
 void usage(std::ostream& out)
 {
-    out << "usage: glimfen-desktop [--help | --version]\n"
+    out << "usage: glimfen-desktop [--panel | --strips]\n"
            "       glimfen-desktop defaults read|write|delete ...\n"
-           "An animated background for the desktop of every screen.\n\n"
-           "  defaults    read and change the settings ('glimfen-desktop defaults --help')\n"
-           "  --version   print the version\n";
+           "       glimfen-desktop --help | --version\n"
+           "An animated background for the desktop of every screen, with a tray icon and a\n"
+           "control panel. Runs once per session: a later start opens the panel of the one\n"
+           "running.\n\n"
+           "  --panel     open the control panel once the desktop is up (the menu entry does\n"
+           "              this; useful where no tray icon shows)\n"
+           "  --strips    open the edge-strips editor\n"
+           "  defaults    read and change the settings ('glimfen-desktop defaults --help');\n"
+           "              a running instance applies a change at once\n"
+           "  --help      show this help\n"
+           "  --version   print the version\n\n"
+           "Exit status: 0 on a normal quit or when the running instance was reached, 1 when\n"
+           "it cannot run (no X11 session, an instance that does not answer), 2 on a bad\n"
+           "option.\n";
 }
 
-// Starts the desktop application with the words that were not a command-line tool.
-int startDesktop(const std::vector<std::string>& words, int argc, char** argv)
+// The defaults command, then, after a change, the running instance applies it.
+int defaults(const std::vector<std::string>& words, int argc, char** argv)
 {
-    if (!words.empty()) {
-        std::cerr << "glimfen-desktop: unknown option \"" << words[0] << "\"\n";
-        usage(std::cerr);
-        return 2;
+    const int code = glimfen::defaultsCommand(words, std::cout, std::cerr);
+    const bool changes = !words.empty() && (words[0] == "write" || words[0] == "delete");
+    if (code == 0 && changes) {
+        QCoreApplication app(argc, argv);
+        if (glimfen::instanceRunning()) {
+            QString why;
+            if (!glimfen::callRunningInstance("ApplyPrefs", &why, 5000))
+                std::cerr << "glimfen-desktop: the running instance did not apply the change: "
+                          << why.toStdString() << "\n";
+        }
     }
-    return glimfen::runDesktop(argc, argv);
+    return code;
 }
 
 } // namespace
@@ -35,18 +57,30 @@ int startDesktop(const std::vector<std::string>& words, int argc, char** argv)
 int main(int argc, char** argv)
 {
     const std::vector<std::string> words(argv + 1, argv + argc);
-    if (!words.empty()) {
-        if (words[0] == "--help" || words[0] == "-h") {
+    glimfen::AppShell::Options options;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (i == 0 && w == "defaults")
+            return defaults(std::vector<std::string>(words.begin() + 1, words.end()), argc, argv);
+        if (w == "--help" || w == "-h") {
             usage(std::cout);
             return 0;
         }
-        if (words[0] == "--version") {
-            std::cout << "glimfen-desktop " << GLIMFEN_VERSION << "\n";
+        if (w == "--version") {
+            std::cout << "glimfen-desktop " << glimfen::appVersion() << "\n";
             return 0;
         }
-        if (words[0] == "defaults")
-            return glimfen::defaultsCommand(std::vector<std::string>(words.begin() + 1, words.end()), std::cout,
-                                            std::cerr);
+        if (w == "--panel") {
+            options.openPanel = true;
+            continue;
+        }
+        if (w == "--strips") {
+            options.openStrips = true;
+            continue;
+        }
+        std::cerr << "glimfen-desktop: unknown option \"" << w << "\"\n";
+        usage(std::cerr);
+        return 2;
     }
-    return startDesktop(words, argc, argv);
+    return glimfen::runDesktop(argc, argv, options);
 }

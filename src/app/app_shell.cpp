@@ -1,0 +1,251 @@
+#include "app/app_shell.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDBusConnection>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/control_service.h"
+#include "app/panel_window.h"
+#include "app/tray.h"
+#include "app/updates.h"
+#include "desktop/desktop_controller.h"
+#include "desktop/shared_prefs.h"
+#include "desktop/x11_platform.h"
+#include "settings/defaults_store.h"
+#include "settings/prefs.h"
+#include "settings/stop_signals.h"
+#include "view/gl_setup.h"
+
+Q_LOGGING_CATEGORY(glimfenShell, "glimfen.shell", QtInfoMsg)
+
+namespace glimfen {
+
+namespace {
+
+bool waylandSession()
+{
+    const QByteArray type = qgetenv("XDG_SESSION_TYPE");
+    if (type == "wayland")
+        return true;
+    return type.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int refuseWayland(int argc, char** argv)
+{
+    const QString text = QStringLiteral(
+        "Glimfen Desktop needs an X11 session for now: on Wayland it cannot put a window under "
+        "the desktop. Log in to an X11 session to use it.");
+    fprintf(stderr, "glimfen-desktop: %s\n", qPrintable(text));
+    // Through Xwayland where there is one, so the message shows whatever the compositor.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Glimfen Desktop"), text, QMessageBox::Ok);
+    box.exec();
+    return 1;
+}
+
+} // namespace
+
+AppShell::AppShell(ControlService& control, Options options) : m_control(control), m_options(options)
+{
+    m_prefs = std::make_unique<SharedPrefs>(Prefs::shared());
+    // The render device draws with the windows' GL context; without one the windows cannot
+    // show the native renderer.
+    QtGlContext* context = startRendering("glimfen-desktop");
+    m_controller = std::make_unique<DesktopController>(*m_prefs, makeX11Platform(context));
+
+    m_control.onShowPanel = [this] {
+        qCInfo(glimfenShell, "started again: showing the panel");
+        showPanel();
+    };
+    m_control.onShowStrips = [this] {
+        qCInfo(glimfenShell, "started again: showing the edge strips");
+        showStrips();
+    };
+    m_control.onApplyPrefs = [this] { applyPrefs(); };
+    m_control.onQuit = [this] { quit(); };
+}
+
+AppShell::~AppShell()
+{
+    m_control.onShowPanel = m_control.onShowStrips = m_control.onApplyPrefs = m_control.onQuit = nullptr;
+}
+
+void AppShell::launch()
+{
+    // 1. The tray icon.
+    m_tray = std::make_unique<Tray>(Tray::Actions{
+        [this] { togglePanel(); },
+        [this] { showPanel(); },
+        [this] { showStrips(); },
+        [] { Updates::shared().checkForUpdates(); },
+        [this] { quit(); },
+    });
+    m_tray->show();
+
+    // 2. The panel.
+    m_panel = std::make_unique<PanelWindow>();
+    m_panel->onQuit = [this] { quit(); };
+    m_panel->setSource(QUrl(QStringLiteral("qrc:/glimfen/qml/PanelView.qml")));
+
+    QPointer<AppShell> self(this);
+    // 4. The desktop windows appear.
+    m_controller->start();
+
+    // 5. Update checks (only with a feed address; at most once a day).
+    Updates::shared().startUpdater();
+
+    // 6. Once launching is over, decide again what runs (windows are mapped by now).
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->m_controller->updateRunning();
+    });
+
+    // 7. A one-shot request left in the settings, and the command line's own.
+    honourOpenOnLaunch();
+    if (m_options.openStrips)
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->showStrips();
+        });
+    else if (m_options.openPanel)
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->showPanel();
+        });
+}
+
+void AppShell::honourOpenOnLaunch()
+{
+    DefaultsStore& store = Prefs::shared().defaults();
+    const std::optional<std::string> request = store.text("openOnLaunch");
+    if (!request)
+        return;
+    store.remove("openOnLaunch");
+    store.flush();
+    const bool strips = *request == "strips";
+    QPointer<AppShell> self(this);
+    QTimer::singleShot(1000, this, [self, strips] {
+        if (!self)
+            return;
+        if (strips)
+            self->showStrips();
+        else
+            self->togglePanel();
+    });
+}
+
+void AppShell::togglePanel()
+{
+    if (m_panel->isVisible()) {
+        m_panel->hide();
+        return;
+    }
+    // The click on the tray icon took the focus from the open panel, which hid itself:
+    // that click meant "close".
+    if (m_panel->justHidByFocusLoss())
+        return;
+    showPanel();
+}
+
+void AppShell::showPanel()
+{
+    QRect anchor = m_tray ? m_tray->geometry() : QRect();
+    if (!anchor.isValid() || anchor.isEmpty())
+        anchor = QRect(QCursor::pos(), QSize(1, 1));
+    m_panel->showAt(anchor);
+}
+
+void AppShell::showStrips()
+{
+    if (m_panel && m_panel->isVisible())
+        m_panel->hide();
+    if (!m_strips) {
+        m_strips = std::make_unique<StripsWindow>();
+        m_strips->setSource(QUrl(QStringLiteral("qrc:/glimfen/qml/StripsView.qml")));
+    }
+    m_strips->present();
+}
+
+void AppShell::openPanel()
+{
+    if (m_strips)
+        m_strips->close();
+    if (!m_panel->isVisible())
+        togglePanel();
+}
+
+void AppShell::applyPrefs()
+{
+    m_controller->applyPrefs();
+}
+
+void AppShell::quit()
+{
+    DefaultsStore::flushAll();
+    if (m_panel)
+        m_panel->hide();
+    if (m_strips)
+        m_strips->hide();
+    QCoreApplication::quit();
+}
+
+int runDesktop(int argc, char** argv, AppShell::Options options)
+{
+    if (waylandSession() && qEnvironmentVariableIsEmpty("GLIMFEN_ALLOW_XWAYLAND"))
+        return refuseWayland(argc, argv);
+    // The desktop windows are X11 windows.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("glimfen-desktop"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Glimfen Desktop"));
+    QApplication::setDesktopFileName(QStringLiteral("glimfen-desktop"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    ControlService control;
+    switch (control.claim()) {
+    case ControlService::Claim::running: {
+        QString why;
+        const char* method = options.openStrips ? "ShowStrips" : "ShowPanel";
+        if (callRunningInstance(method, &why))
+            return 0;
+        if (!QDBusConnection::sessionBus().isConnected()) {
+            qInfo("glimfen-desktop: already running");
+            return 0;
+        }
+        qWarning("glimfen-desktop: another instance holds the name but does not answer (%s)", qPrintable(why));
+        return 1;
+    }
+    case ControlService::Claim::noBusLock:
+        qInfo("glimfen-desktop: no session bus: later starts cannot reach this one");
+        break;
+    case ControlService::Claim::claimed:
+        break;
+    }
+
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        qWarning("glimfen-desktop: needs an X11 display (the platform is \"%s\")",
+                 qPrintable(QGuiApplication::platformName()));
+        return 1;
+    }
+
+    int code = 0;
+    {
+        AppShell shell(control, options);
+        shell.launch();
+        quitOnStopSignals();
+        code = app.exec();
+        DefaultsStore::flushAll();
+    }
+    DefaultsStore::flushAll();
+    return code;
+}
+
+} // namespace glimfen

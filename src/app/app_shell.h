@@ -1,0 +1,63 @@
+#pragma once
+// The application: the desktop controller with a window on every screen, the tray icon,
+// the panel and the edge-strips window, and the control interface through which later
+// starts and the defaults command reach it. Main thread only.
+//
+// Launch order: the tray icon, the panel window, the controller's screen-change hook,
+// the desktop windows, the update checks; then, once the event loop runs, one pass that
+// decides what runs; then a one-shot "openOnLaunch" request, 1.0 s later.
+
+#include <memory>
+
+#include <QObject>
+
+namespace glimfen {
+
+class ControlService;
+class DesktopController;
+class PanelWindow;
+class SharedPrefs;
+class StripsWindow;
+class Tray;
+
+class AppShell final : public QObject {
+public:
+    struct Options {
+        bool openPanel = false;  // --panel: open the panel once the desktops are up
+        bool openStrips = false; // --strips
+    };
+
+    AppShell(ControlService& control, Options options);
+    ~AppShell() override;
+
+    void launch();
+
+    // The tray icon's action: opens the panel at the icon (or the pointer), or closes it.
+    void togglePanel();
+    void showPanel();
+    void showStrips();
+    // The editor's "Back to Settings": closes the editor and shows the panel.
+    void openPanel();
+    void applyPrefs();
+    // Flushes the settings, closes every window and leaves the event loop (exit 0).
+    void quit();
+
+    DesktopController& controller() { return *m_controller; }
+    PanelWindow& panel() { return *m_panel; }
+
+private:
+    void honourOpenOnLaunch();
+
+    ControlService& m_control;
+    Options m_options;
+    std::unique_ptr<SharedPrefs> m_prefs;
+    std::unique_ptr<DesktopController> m_controller;
+    std::unique_ptr<Tray> m_tray;
+    std::unique_ptr<PanelWindow> m_panel;
+    std::unique_ptr<StripsWindow> m_strips;
+};
+
+// The desktop program: one instance per session, the shell, the event loop.
+int runDesktop(int argc, char** argv, AppShell::Options options);
+
+} // namespace glimfen

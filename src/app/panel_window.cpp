@@ -1,0 +1,121 @@
+#include "app/panel_window.h"
+
+#include <algorithm>
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QScreen>
+
+namespace glimfen {
+
+namespace {
+// Space between the tray icon (or the pointer) and the panel.
+constexpr int kGap = 4;
+// A focus loss this recent counts as the tray click that caused it.
+constexpr qint64 kClickWindowMs = 400;
+} // namespace
+
+QPoint panelPosition(const QRect& anchor, const QSize& size, const QRect& screen, const QRect& available)
+{
+    const bool below = anchor.center().y() < screen.center().y();
+    int x = anchor.center().x() - size.width() / 2;
+    int y = below ? anchor.bottom() + 1 + kGap : anchor.top() - kGap - size.height();
+    x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - size.width()));
+    y = std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
+PanelWindow::PanelWindow()
+{
+    setTitle(QStringLiteral("Glimfen Desktop"));
+    // A tool window stays out of the task bar and pager on X11 window managers.
+    setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setResizeMode(QQuickView::SizeViewToRootObject);
+    setColor(QColor(0, 0, 0, 0));
+    connect(this, &QQuickView::statusChanged, this, [this] { fitContent(); });
+}
+
+void PanelWindow::fitContent()
+{
+    QQuickItem* root = rootObject();
+    if (!root)
+        return;
+    root->setWidth(width);
+    const int h = std::max(1, qRound(root->implicitHeight() > 0 ? root->implicitHeight() : root->height()));
+    resize(width, h);
+}
+
+void PanelWindow::showAt(const QRect& anchor)
+{
+    fitContent();
+    QScreen* s = QGuiApplication::screenAt(anchor.center());
+    if (!s)
+        s = QGuiApplication::primaryScreen();
+    if (s) {
+        setScreen(s);
+        setPosition(panelPosition(anchor, size(), s->geometry(), s->availableGeometry()));
+    }
+    show();
+    raise();
+    requestActivate();
+}
+
+bool PanelWindow::justHidByFocusLoss() const
+{
+    return m_hiddenByFocusLoss.isValid() && m_hiddenByFocusLoss.elapsed() < kClickWindowMs;
+}
+
+void PanelWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    if (event->matches(QKeySequence::Quit) ||
+        (event->key() == Qt::Key_Q && (event->modifiers() & Qt::ControlModifier))) {
+        if (onQuit)
+            onQuit();
+        return;
+    }
+    QQuickView::keyPressEvent(event);
+}
+
+bool PanelWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && isVisible()) {
+        m_hiddenByFocusLoss.start();
+        hide();
+    }
+    return QQuickView::event(event);
+}
+
+StripsWindow::StripsWindow()
+{
+    setTitle(QStringLiteral("Edge Strips"));
+    setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setResizeMode(QQuickView::SizeViewToRootObject);
+    connect(this, &QQuickView::statusChanged, this, [this] {
+        if (QQuickItem* root = rootObject()) {
+            const QSize s(qRound(root->width()), qRound(root->height()));
+            setMinimumSize(s);
+            setMaximumSize(s);
+        }
+    });
+}
+
+void StripsWindow::present()
+{
+    if (!m_placed) {
+        if (QScreen* s = QGuiApplication::primaryScreen()) {
+            const QRect a = s->availableGeometry();
+            setPosition(a.center() - QPoint(width() / 2, height() / 2));
+        }
+        m_placed = true;
+    }
+    show();
+    raise();
+    requestActivate();
+}
+
+} // namespace glimfen

@@ -1,0 +1,93 @@
+// The shell's pure parts: colour texts, the appearance rule, the tray icon's pixels and
+// where the panel goes.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include "app/brand.h"
+#include "app/panel_window.h"
+
+using namespace glimfen;
+
+TEST(Brand, HexTexts)
+{
+    struct Case {
+        const char* text;
+        QColor want;
+    } cases[] = {
+        {"#FFA500", QColor(255, 165, 0)},
+        {"FFA500", QColor(255, 165, 0)},      // no "#"
+        {"#0f8a83", QColor(15, 138, 131)},
+        {"#00000000FFA500", QColor(255, 165, 0)}, // leading zeros still fit 32 bits
+        {"#1FFA500", QColor(255, 165, 0)},    // bits above blue, green, red are dropped
+        {"", QColor(0, 0, 0)},
+        {"#", QColor(0, 0, 0)},
+        {"#GGA500", QColor(0, 0, 0)},         // not hexadecimal
+        {"##FFA500", QColor(0, 0, 0)},        // only one "#" is dropped
+        {"#FFA500 ", QColor(0, 0, 0)},
+        {"#1FFFFFFFF", QColor(0, 0, 0)},      // over 32 bits
+    };
+    for (const Case& c : cases) {
+        const QColor got = Brand::hex(QString::fromUtf8(c.text));
+        EXPECT_EQ(got.rgba(), c.want.rgba()) << c.text;
+    }
+    EXPECT_EQ(Brand::teal(), QColor(15, 138, 131));
+}
+
+TEST(Brand, AppearanceAndAdaptiveColours)
+{
+    const QColor lightWindow(239, 239, 239), darkWindow(40, 40, 40);
+    EXPECT_FALSE(Brand::darkAppearance(0, lightWindow)); // no portal: the palette decides
+    EXPECT_TRUE(Brand::darkAppearance(0, darkWindow));
+    EXPECT_TRUE(Brand::darkAppearance(1, lightWindow));  // the portal prefers dark
+    EXPECT_FALSE(Brand::darkAppearance(2, darkWindow));  // the portal prefers light
+    const Brand::Adaptive a = Brand::adaptive(QColor(11, 94, 89), QColor(95, 211, 203));
+    EXPECT_EQ(a.resolve(false), Brand::tealText(false));
+    EXPECT_EQ(a.resolve(true), Brand::tealText(true));
+}
+
+TEST(Brand, TrayIconKnobsOpaqueTracksLighter)
+{
+    for (int px : {18, 36}) {
+        const QImage icon = Brand::menuBarIcon(px, QColor(255, 255, 255));
+        const double k = px / 18.0;
+        // Design points (y up) to pixels (y down).
+        auto at = [&](double x, double y) { return icon.pixelColor(int(x * k), int((18 - y) * k)); };
+        // Knob centres: (3.5, 11.5), (7.5, 16), (11.5, 9), (15.5, 13.5).
+        for (auto [x, y] : {std::pair{3.5, 11.5}, {7.5, 16.0}, {11.5, 9.0}, {15.5, 13.5}})
+            EXPECT_EQ(at(x, y).alpha(), 255) << px << " knob " << x << "," << y;
+        // Track middles are drawn, but at about 55 %.
+        for (auto [x, y] : {std::pair{3.5, 5.8}, {7.5, 9.3}, {11.5, 4.0}, {15.5, 7.5}}) {
+            const int a = at(x, y).alpha();
+            EXPECT_GT(a, 90) << px << " track " << x << "," << y;
+            EXPECT_LT(a, 180) << px << " track " << x << "," << y;
+        }
+        // Between the tracks nothing is drawn; above a knob neither.
+        EXPECT_EQ(at(5.5, 8).alpha(), 0);
+        EXPECT_EQ(at(3.5, 16.5).alpha(), 0);
+    }
+}
+
+TEST(PanelWindow, SitsNextToItsAnchorInsideTheScreen)
+{
+    const QRect screen(0, 0, 1920, 1080), avail(0, 24, 1920, 1056);
+    const QSize size(360, 500);
+    struct Case {
+        const char* what;
+        QRect anchor;
+        QPoint want;
+    } cases[] = {
+        {"icon at the top right: below it, pushed in from the edge", {1897, 1, 22, 22}, {1560, 27}},
+        {"icon in the middle of the top bar", {900, 0, 24, 24}, {731, 28}},
+        {"icon at the bottom left: above it, pushed in", {2, 1056, 22, 22}, {0, 552}},
+        {"pointer in the lower half", {1000, 900, 1, 1}, {820, 396}},
+        {"pointer at the very bottom: inside the screen", {1000, 1079, 1, 1}, {820, 575}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(panelPosition(c.anchor, size, screen, avail), c.want) << c.what;
+    // A second screen to the right keeps the panel on its own screen.
+    const QRect right(1920, 0, 1280, 1024);
+    EXPECT_EQ(panelPosition({3190, 0, 10, 10}, size, right, right), QPoint(2840, 14));
+}
