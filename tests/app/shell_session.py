@@ -1,0 +1,306 @@
+#!/usr/bin/env python3
+"""End-to-end checks of the application shell in a private X session (x_session.sh).
+
+usage: shell_session.py SCENARIO PROGRAM
+Scenarios: tray, notray, control, sni, wayland.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
+import session_test as st  # noqa: E402  (the desktop tests' helpers)
+from session_test import check, fail, run, wait_until  # noqa: E402
+
+PANEL = "^Glimfen Desktop$"
+
+
+def windows(name, visible=True):
+    args = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--name", name]
+    return run(*args, check_rc=False).split()
+
+
+def geometry(wid):
+    out = run("xdotool", "getwindowgeometry", "--shell", wid)
+    g = dict(line.split("=", 1) for line in out.split())
+    return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+
+
+def click(x, y):
+    run("xdotool", "mousemove", str(x), str(y), "click", "1")
+
+
+def start(*args, env=None):
+    e = dict(os.environ)
+    e.update(env or {})
+    log_path = os.path.join(st.RUN, f"shell-{time.monotonic_ns()}.log")
+    log = open(log_path, "w")
+    proc = subprocess.Popen([st.PROGRAM, *args], stdout=log, stderr=subprocess.STDOUT, env=e)
+    proc.log_path = log_path
+    return proc
+
+
+def text(proc):
+    with open(proc.log_path) as f:
+        return f.read()
+
+
+def stop(proc):
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            fail("the program did not stop on SIGTERM")
+    return proc.returncode
+
+
+def screen_bytes():
+    return subprocess.run(["import", "-window", "root", "-resize", "25%", "rgb:-"],
+                          capture_output=True, check=True).stdout
+
+
+def key(wid, keys):
+    """Focuses the window and types through XTEST, as a person would."""
+    run("xdotool", "windowactivate", "--sync", wid, check_rc=False)
+    run("xdotool", "windowfocus", "--sync", wid, check_rc=False)
+    run("xdotool", "key", keys)
+
+
+def panel_visible():
+    return len(windows(PANEL)) == 1
+
+
+def scenario_tray():
+    tray = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                             "--width", "120", "--height", "24", "--SetDockType", "true",
+                             "--transparent", "false"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    p = None
+    other = None
+    try:
+        time.sleep(1)
+        p = start()
+        check(wait_until(lambda: "tray icon shown" in text(p), 15), "the tray icon is shown")
+        icon = wait_until(lambda: [w for w in run("xdotool", "search", "--class", "glimfen-desktop").split()
+                                   if geometry(w)[2] <= 48 and geometry(w)[3] <= 48], 10)
+        check(icon, "the icon is embedded in the tray")
+        ix, iy, iw, ih = geometry(icon[0])
+        cx, cy = ix + iw // 2, iy + ih // 2
+
+        click(cx, cy)
+        check(wait_until(panel_visible, 10), "a click on the icon opens the panel")
+        px, py, pw, ph = geometry(windows(PANEL)[0])
+        check(pw == 360, f"the panel is 360 wide ({pw})")
+        check(py >= iy + ih and py - (iy + ih) < 40, f"the panel sits below the icon ({py} vs {iy + ih})")
+        check(px >= 0 and px + pw <= 1920 and py + ph <= 1080, "the panel is inside the screen")
+        check(px <= cx <= px + pw or px + pw == 1920, "the panel is next to the icon")
+
+        click(cx, cy)
+        check(wait_until(lambda: not panel_visible(), 5), "a second click closes it")
+        time.sleep(0.6)
+        check(not panel_visible(), "and it stays closed")
+
+        click(cx, cy)
+        check(wait_until(panel_visible, 10), "a third click opens it again")
+        other = subprocess.Popen(["xmessage", "-geometry", "300x100+100+500", "another window"])
+        wait_until(lambda: windows("^xmessage$"), 10)
+        time.sleep(0.5)
+        click(200, 550)
+        check(wait_until(lambda: not panel_visible(), 5), "a click on another window hides the panel")
+
+        time.sleep(0.6)
+        click(cx, cy)
+        check(wait_until(panel_visible, 10), "the icon opens it once more")
+        key(windows(PANEL)[0], "Escape")
+        check(wait_until(lambda: not panel_visible(), 5), "Esc hides the panel")
+    finally:
+        if other:
+            other.terminate()
+        if p:
+            check(stop(p) == 0, "SIGTERM stops the program with 0")
+        tray.terminate()
+
+
+def scenario_notray():
+    p = start()
+    try:
+        check(wait_until(lambda: "no system tray" in text(p), 15), "without a tray host: one log line")
+        check(text(p).count("no system tray") == 1, "only one")
+        check(wait_until(lambda: len(st.desktop_windows()) == 1, 15), "the desktop runs")
+        r = subprocess.run([st.PROGRAM], capture_output=True, text=True, timeout=20)
+        check(r.returncode == 0, f"a second start exits 0 ({r.returncode}: {r.stderr})")
+        check(wait_until(panel_visible, 10), "and opens the panel of the running instance")
+        for _ in range(2):
+            r = subprocess.run([st.PROGRAM, "--strips"], capture_output=True, text=True, timeout=20)
+            check(r.returncode == 0, f"--strips exits 0 ({r.returncode})")
+            check(wait_until(lambda: len(windows("^Edge Strips$")) == 1, 10), "one window titled Edge Strips")
+        check(len(windows("^Edge Strips$", visible=False)) == 1, "the editor window is reused")
+        check(p.poll() is None and len(st.desktop_windows()) == 1, "one instance remains")
+    finally:
+        check(stop(p) == 0, "SIGTERM stops the program with 0")
+
+    # A one-shot request left in the settings: the editor, once; then nothing; then the panel.
+    run(st.PROGRAM, "defaults", "write", "openOnLaunch", "strips")
+    p = start()
+    try:
+        check(wait_until(lambda: len(windows("^Edge Strips$")) == 1, 15), "openOnLaunch=strips opens the editor")
+        check("openOnLaunch" not in run(st.PROGRAM, "defaults", "read"), "and the key is gone")
+    finally:
+        stop(p)
+    p = start()
+    try:
+        check(wait_until(lambda: len(st.desktop_windows()) == 1, 15), "the next launch runs")
+        time.sleep(2.5)
+        check(not windows("^Edge Strips$") and not panel_visible(), "and opens nothing")
+    finally:
+        stop(p)
+    run(st.PROGRAM, "defaults", "write", "openOnLaunch", "panel")
+    p = start()
+    try:
+        check(wait_until(panel_visible, 15), "another text opens the panel")
+    finally:
+        stop(p)
+
+
+def scenario_control():
+    run(st.PROGRAM, "defaults", "write", "style", "aurora")
+    p = start()
+    try:
+        check(wait_until(lambda: len(st.desktop_windows()) == 1, 15), "the desktop runs")
+        time.sleep(2)
+        run(st.PROGRAM, "defaults", "write", "paused", "-bool", "true")
+        time.sleep(1.5)
+        a = screen_bytes()
+        time.sleep(1)
+        check(screen_bytes() == a, "paused through defaults write: the picture stands still")
+        run(st.PROGRAM, "defaults", "write", "style", "snow")
+        check(wait_until(lambda: screen_bytes() != a, 10), "defaults write style snow changes the desktop")
+        r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=com.glimfen.desktop",
+                            "/com/glimfen/desktop", "com.glimfen.desktop.Control.Quit"],
+                           capture_output=True, text=True)
+        check(r.returncode == 0, f"Quit() answers ({r.stderr})")
+        p.wait(15)
+        check(p.returncode == 0, f"Quit() ends the program with 0 ({p.returncode})")
+        check(wait_until(lambda: not st.desktop_windows(), 5), "no desktop window is left")
+        stored = run(st.PROGRAM, "defaults", "read")
+        check('"style": "snow"' in stored and '"paused": true' in stored, "every written key is on disk")
+    finally:
+        stop(p)
+
+    p = start("--panel")
+    try:
+        check(wait_until(panel_visible, 15), "--panel opens the panel on a first start")
+        key(windows(PANEL)[0], "ctrl+q")
+        p.wait(15)
+        check(p.returncode == 0, f"Ctrl+Q in the panel quits with 0 ({p.returncode})")
+    finally:
+        stop(p)
+
+
+SNI_TEMPLATE = '''
+import dbus
+BUS_NAME = "org.kde.StatusNotifierWatcher"
+MAIN_OBJ = "/StatusNotifierWatcher"
+MAIN_IFACE = "org.kde.StatusNotifierWatcher"
+SYSTEM_BUS = False
+
+def load(mock, parameters):
+    mock.AddProperties(MAIN_IFACE, dbus.Dictionary({
+        "IsStatusNotifierHostRegistered": dbus.Boolean(True),
+        "ProtocolVersion": dbus.Int32(0),
+        "RegisteredStatusNotifierItems": dbus.Array([], signature="s"),
+    }, signature="sv"))
+    mock.AddMethods(MAIN_IFACE, [
+        ("RegisterStatusNotifierItem", "s", "",
+         "items = self.Get('org.kde.StatusNotifierWatcher', 'RegisteredStatusNotifierItems');"
+         "self.Set('org.kde.StatusNotifierWatcher', 'RegisteredStatusNotifierItems', items + [args[0]])"),
+        ("RegisterStatusNotifierHost", "s", "", ""),
+    ])
+'''
+
+
+def registered_items():
+    import dbus
+    obj = dbus.SessionBus().get_object("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher")
+    return [str(i) for i in obj.Get("org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems",
+                                    dbus_interface=dbus.PROPERTIES_IFACE)]
+
+
+def scenario_sni():
+    import dbus
+    template = os.path.join(st.RUN, "sni_watcher.py")
+    with open(template, "w") as f:
+        f.write(SNI_TEMPLATE)
+    # The program starts first; the watcher comes a moment later, as a panel does at login.
+    p = start()
+    watcher = None
+    try:
+        time.sleep(1)
+        watcher = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--template", template],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        st.wait_for_name("org.kde.StatusNotifierWatcher", False)
+        items = wait_until(registered_items, 15)
+        check(items, "started before the watcher, the program registers once it appears")
+        service = items[0]
+        name, _, path = service.partition("/")
+        path = "/" + path if path else "/StatusNotifierItem"
+        bus = dbus.SessionBus()
+        item = bus.get_object(name, path)
+        props = item.GetAll("org.kde.StatusNotifierItem", dbus_interface=dbus.PROPERTIES_IFACE)
+        check("Glimfen Desktop" in str(props.get("ToolTip", "")) or str(props.get("Title", "")),
+              "the item says who it is")
+        menu_path = str(props["Menu"])
+        menu = bus.get_object(name, menu_path)
+        layout = menu.GetLayout(0, -1, ["label"], dbus_interface="com.canonical.dbusmenu")
+        labels = re.findall(r"label'?: ?dbus.String\('([^']*)'", repr(layout)) or \
+            [str(c[1].get("label", "")) for c in layout[1][2]]
+        for want in ("Show Panel", "Edge Strips…", "Quit Glimfen Desktop"):
+            check(any(want in l for l in labels), f"the menu lists {want!r}: {labels}")
+        run("xdotool", "mousemove", "700", "400")
+        item.Activate(dbus.Int32(700), dbus.Int32(400), dbus_interface="org.kde.StatusNotifierItem")
+        check(wait_until(panel_visible, 10), "Activate opens the panel")
+        x, y, w, h = geometry(windows(PANEL)[0])
+        check(x <= 700 <= x + w and abs(y - 400) < 40, f"at the pointer ({x},{y} {w}x{h})")
+    finally:
+        check(stop(p) == 0, "SIGTERM stops the program with 0")
+        if watcher:
+            watcher.terminate()
+
+
+def scenario_wayland():
+    env = {"XDG_SESSION_TYPE": "wayland", "WAYLAND_DISPLAY": "wayland-glimfen-test"}
+    p = start(env=env)
+    try:
+        box = wait_until(lambda: windows("^Glimfen Desktop$"), 15)
+        check(box, "a message box shows on a Wayland session")
+        key(box[0], "Return")
+        p.wait(10)
+        check(p.returncode == 1, f"and the program exits 1 ({p.returncode})")
+        check("X11 session" in text(p), "with a clear message on stderr")
+        check(not st.desktop_windows(), "no desktop window was made")
+    finally:
+        stop(p)
+
+
+SCENARIOS = {
+    "tray": scenario_tray,
+    "notray": scenario_notray,
+    "control": scenario_control,
+    "sni": scenario_sni,
+    "wayland": scenario_wayland,
+}
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3 or sys.argv[1] not in SCENARIOS:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    st.PROGRAM = sys.argv[2]
+    with tempfile.TemporaryDirectory(prefix="glimfen-shell.") as tmp:
+        st.RUN = tmp
+        SCENARIOS[sys.argv[1]]()
+    print("PASS")
