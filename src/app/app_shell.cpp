@@ -5,12 +5,19 @@
 #include <QDBusConnection>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPointer>
+#include <QQmlEngine>
+#include <QQuickStyle>
 #include <QTimer>
 #include <QUrl>
 
+#include "app/brand.h"
 #include "app/control_service.h"
+#include "app/panel_items.h"
+#include "app/panel_model.h"
 #include "app/panel_window.h"
+#include "app/still_reasons.h"
 #include "app/tray.h"
 #include "app/updates.h"
 #include "desktop/desktop_controller.h"
@@ -50,7 +57,44 @@ int refuseWayland(int argc, char** argv)
     return 1;
 }
 
+// The light or dark look of the panel and editor, with the accent as highlight.
+void applyAppearance(bool dark)
+{
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QPalette p = QApplication::palette();
+    if (dark) {
+        p = QPalette(QColor(50, 50, 52), QColor(42, 42, 44));
+        p.setColor(QPalette::Window, QColor(42, 42, 44));
+        p.setColor(QPalette::WindowText, QColor(235, 235, 235));
+        p.setColor(QPalette::Base, QColor(30, 30, 32));
+        p.setColor(QPalette::Text, QColor(235, 235, 235));
+        p.setColor(QPalette::Button, QColor(58, 58, 60));
+        p.setColor(QPalette::ButtonText, QColor(235, 235, 235));
+        p.setColor(QPalette::Mid, QColor(70, 70, 72));
+        p.setColor(QPalette::PlaceholderText, QColor(160, 160, 165));
+        p.setColor(QPalette::ToolTipBase, QColor(58, 58, 60));
+        p.setColor(QPalette::ToolTipText, QColor(235, 235, 235));
+    } else {
+        p.setColor(QPalette::PlaceholderText, QColor(110, 110, 115));
+    }
+    p.setColor(QPalette::Highlight, Brand::teal());
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    QApplication::setPalette(p);
+}
+
 } // namespace
+
+// The panel's view of the desktops.
+class ShellDesktop final : public PanelDesktop {
+public:
+    explicit ShellDesktop(DesktopController& controller) : m_controller(controller) {}
+    void applyPrefs() override { m_controller.applyPrefs(); }
+    void updateRunning() override { m_controller.updateRunning(); }
+    QStringList stillReasons() override { return stillReasonLines(m_controller); }
+
+private:
+    DesktopController& m_controller;
+};
 
 AppShell::AppShell(ControlService& control, Options options) : m_control(control), m_options(options)
 {
@@ -59,6 +103,7 @@ AppShell::AppShell(ControlService& control, Options options) : m_control(control
     // show the native renderer.
     QtGlContext* context = startRendering("glimfen-desktop");
     m_controller = std::make_unique<DesktopController>(*m_prefs, makeX11Platform(context));
+    m_desktop = std::make_unique<ShellDesktop>(*m_controller);
 
     m_control.onShowPanel = [this] {
         qCInfo(glimfenShell, "started again: showing the panel");
@@ -72,6 +117,14 @@ AppShell::AppShell(ControlService& control, Options options) : m_control(control
     m_control.onQuit = [this] { quit(); };
 }
 
+PanelModel& AppShell::panelModel()
+{
+    if (!m_panelModel)
+        m_panelModel = std::make_unique<PanelModel>(Prefs::shared(), *m_desktop,
+                                                    autostartLoginItem(QCoreApplication::applicationFilePath()));
+    return *m_panelModel;
+}
+
 AppShell::~AppShell()
 {
     m_control.onShowPanel = m_control.onShowStrips = m_control.onApplyPrefs = m_control.onQuit = nullptr;
@@ -79,19 +132,39 @@ AppShell::~AppShell()
 
 void AppShell::launch()
 {
+    const bool dark = Brand::darkAppearance();
+    applyAppearance(dark);
+    m_brand = std::make_unique<BrandColours>(dark);
+    PanelModel& model = panelModel();
+    auto checkForUpdates = [this] {
+        if (m_panel)
+            m_panel->hide();
+        Updates::shared().checkForUpdates();
+    };
+
     // 1. The tray icon.
     m_tray = std::make_unique<Tray>(Tray::Actions{
         [this] { togglePanel(); },
         [this] { showPanel(); },
         [this] { showStrips(); },
-        [] { Updates::shared().checkForUpdates(); },
+        checkForUpdates,
         [this] { quit(); },
+        [&model](bool on) { model.setPaused(on); },
     });
+    m_tray->setPaused(model.paused());
+    connect(&model, &PanelModel::pausedChanged, this, [this, &model] { m_tray->setPaused(model.paused()); });
     m_tray->show();
 
     // 2. The panel.
+    m_actions = std::make_unique<PanelActions>();
+    m_actions->onStrips = [this] { showStrips(); };
+    m_actions->onUpdates = checkForUpdates;
+    m_actions->onQuit = [this] { quit(); };
     m_panel = std::make_unique<PanelWindow>();
     m_panel->onQuit = [this] { quit(); };
+    registerPanelTypes(*m_panel->engine(), *m_brand);
+    m_panel->setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&model)},
+                                   {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_actions.get())}});
     m_panel->setSource(QUrl(QStringLiteral("qrc:/glimfen/qml/PanelView.qml")));
 
     QPointer<AppShell> self(this);
@@ -156,6 +229,7 @@ void AppShell::togglePanel()
 
 void AppShell::showPanel()
 {
+    panelModel().refreshStatus();
     QRect anchor = m_tray ? m_tray->geometry() : QRect();
     if (!anchor.isValid() || anchor.isEmpty())
         anchor = QRect(QCursor::pos(), QSize(1, 1));
@@ -184,6 +258,9 @@ void AppShell::openPanel()
 void AppShell::applyPrefs()
 {
     m_controller->applyPrefs();
+    // Another process changed the settings: the panel shows them.
+    if (m_panelModel)
+        m_panelModel->reload();
 }
 
 void AppShell::quit()

@@ -13,12 +13,16 @@
 
 namespace glimfen {
 
+class BrandColours;
 class ControlService;
 class DesktopController;
+class PanelActions;
+class PanelModel;
 class PanelWindow;
 class SharedPrefs;
 class StripsWindow;
 class Tray;
+class ShellDesktop;
 
 class AppShell final : public QObject {
 public:
@@ -44,6 +48,8 @@ public:
 
     DesktopController& controller() { return *m_controller; }
     PanelWindow& panel() { return *m_panel; }
+    // The panel's model, made on first use.
+    PanelModel& panelModel();
 
 private:
     void honourOpenOnLaunch();
@@ -52,6 +58,10 @@ private:
     Options m_options;
     std::unique_ptr<SharedPrefs> m_prefs;
     std::unique_ptr<DesktopController> m_controller;
+    std::unique_ptr<ShellDesktop> m_desktop;
+    std::unique_ptr<BrandColours> m_brand;
+    std::unique_ptr<PanelActions> m_actions;
+    std::unique_ptr<PanelModel> m_panelModel;
     std::unique_ptr<Tray> m_tray;
     std::unique_ptr<PanelWindow> m_panel;
     std::unique_ptr<StripsWindow> m_strips;

@@ -52,6 +52,13 @@ Tray::Tray(Actions actions) : m_actions(std::move(actions))
     add(QStringLiteral("Edge Strips…"), m_actions.showStrips);
     add(QStringLiteral("Check for Updates…"), m_actions.checkForUpdates);
     m_menu->addSeparator();
+    m_pause = m_menu->addAction(QStringLiteral("Pause"));
+    m_pause->setCheckable(true);
+    connect(m_pause, &QAction::triggered, this, [this](bool on) {
+        if (m_actions.setPaused)
+            m_actions.setPaused(on);
+    });
+    m_menu->addSeparator();
     add(QStringLiteral("Quit Glimfen Desktop"), m_actions.quit);
 }
 
@@ -135,6 +142,11 @@ void Tray::makeIcon()
     });
     m_icon->show();
     qCInfo(glimfenTray, "tray icon shown");
+}
+
+void Tray::setPaused(bool paused)
+{
+    m_pause->setChecked(paused);
 }
 
 QRect Tray::geometry() const

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QRect>
 
+class QAction;
 class QDBusServiceWatcher;
 class QMenu;
 class QSystemTrayIcon;
@@ -27,6 +28,7 @@ public:
         std::function<void()> showStrips;
         std::function<void()> checkForUpdates;
         std::function<void()> quit;
+        std::function<void(bool)> setPaused;
     };
 
     explicit Tray(Actions actions);
@@ -39,6 +41,8 @@ public:
     QRect geometry() const;
     bool iconShown() const { return m_icon != nullptr; }
     QMenu* menu() const { return m_menu.get(); }
+    // The "Pause" item's check mark.
+    void setPaused(bool paused);
 
 private:
     void makeIcon();
@@ -47,6 +51,7 @@ private:
 
     Actions m_actions;
     std::unique_ptr<QMenu> m_menu;
+    QAction* m_pause = nullptr;
     std::unique_ptr<QSystemTrayIcon> m_icon;
     std::unique_ptr<QDBusServiceWatcher> m_watcher;
 };

@@ -151,6 +151,30 @@ bool DesktopController::windowVisible(DesktopWindow& window)
     return !(m_platform.coverage && m_platform.coverage->covered(window.host().geometry()));
 }
 
+DesktopController::Stillness DesktopController::stillness()
+{
+    if (m_prefs.paused())
+        return Stillness::paused;
+    if (m_screensAsleep)
+        return Stillness::asleep;
+    if (m_sessionInactive)
+        return Stillness::sessionInactive;
+    if (m_platform.power && m_platform.power->powerSaver())
+        return Stillness::powerSaver;
+    return Stillness::running;
+}
+
+DesktopController::Stillness DesktopController::stillness(DesktopWindow& window)
+{
+    if (const Stillness all = stillness(); all != Stillness::running)
+        return all;
+    if (!window.host().isExposed())
+        return Stillness::hidden;
+    if (m_platform.coverage && m_platform.coverage->covered(window.host().geometry()))
+        return Stillness::covered;
+    return Stillness::running;
+}
+
 void DesktopController::updateRunning()
 {
     for (auto& w : m_windows)

@@ -50,6 +50,13 @@ public:
     void updateRunning();
 
     const std::vector<std::unique_ptr<DesktopWindow>>& windows() const { return m_windows; }
+
+    // Why a window stands still (or not), as the last updateRunning() decided.
+    enum class Stillness { running, paused, asleep, sessionInactive, powerSaver, covered, hidden };
+    // What holds every window still, or running when nothing does.
+    Stillness stillness();
+    // What holds this window still, or running.
+    Stillness stillness(DesktopWindow& window);
     // Run at the end of every rebuild.
     std::function<void()> onScreensChanged;
 

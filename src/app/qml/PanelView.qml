@@ -1,15 +1,254 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Glimfen
 
-// The control panel; its controls come with the panel model.
-Rectangle {
+// The control panel: header with the pause switch, the style grid, the colours of the
+// chosen style, three sliders, two switches and the action rows. Every control reads and
+// assigns the panel model; the model stores and drives the desktops.
+Pane {
+    id: root
+    required property var panel     // the PanelModel
+    required property var actions   // the PanelActions
+
     implicitWidth: 360
-    implicitHeight: 120
-    color: palette.window
+    implicitHeight: column.implicitHeight
+    padding: 0
+    palette.highlight: Brand.teal
+    palette.highlightedText: "white"
+    background: Rectangle { color: root.palette.window }
 
-    Text {
-        anchors.centerIn: parent
-        text: "Glimfen Desktop"
-        color: palette.windowText
-        font.bold: true
+    Shortcut {
+        sequences: ["Ctrl+Q"]
+        context: Qt.WindowShortcut
+        onActivated: root.actions.quit()
+    }
+
+    ColumnLayout {
+        id: column
+        width: 360
+        spacing: 0
+
+        // Header
+        RowLayout {
+            Layout.margins: 14
+            spacing: 12
+            Image {
+                source: "image://symbol/app"
+                sourceSize: Qt.size(80, 80)
+                Layout.preferredWidth: 40
+                Layout.preferredHeight: 40
+            }
+            ColumnLayout {
+                spacing: 4
+                Text {
+                    text: "Glimfen Desktop"
+                    font: Theme.headline
+                    color: palette.text
+                }
+                StatusPill {
+                    objectName: "statusPill"
+                    running: !root.panel.paused
+                    detail: root.panel.statusDetail
+                    onHoverStarted: root.panel.refreshStatus()
+                }
+            }
+            Item { Layout.fillWidth: true }
+            Switch {
+                id: runSwitch
+                objectName: "runSwitch"
+                checked: !root.panel.paused
+                scale: Theme.large
+                Accessible.name: root.panel.paused ? "Start the background moving" : "Pause the background"
+                onToggled: root.panel.paused = !checked
+                HoverHandler { id: runHover }
+                ToolTip.visible: runHover.hovered
+                ToolTip.text: root.panel.paused ? "Start the background moving" : "Pause the background"
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; height: 1; color: palette.mid }
+
+        ColumnLayout {
+            Layout.margins: 14
+            Layout.preferredWidth: 360 - 28
+            spacing: 14
+
+            ColumnLayout {
+                spacing: 6
+                Layout.fillWidth: true
+                SectionTitle { text: "Style" }
+                GridLayout {
+                    id: grid
+                    objectName: "styleGrid"
+                    Layout.fillWidth: true
+                    // Four equal columns over the settings column's width.
+                    readonly property real tileWidth: (360 - 28 - 3 * columnSpacing) / 4
+                    columns: 4
+                    columnSpacing: 5
+                    rowSpacing: 5
+                    Repeater {
+                        model: root.panel.nativeStyles
+                        StyleTile {
+                            required property var modelData
+                            objectName: "tile-" + modelData.id
+                            Layout.minimumWidth: 10
+                            Layout.preferredWidth: grid.tileWidth
+                            Layout.preferredHeight: Math.round((grid.tileWidth - 4) * 9 / 16) + 4
+                            styleId: modelData.id
+                            name: modelData.name
+                            bg: modelData.bg
+                            c1: modelData.c1
+                            c2: modelData.c2
+                            selected: modelData.id === root.panel.style
+                            onActivated: root.panel.style = modelData.id
+                        }
+                    }
+                }
+                Button {
+                    id: extra
+                    visible: root.panel.otherStyles.length > 0
+                    flat: true
+                    readonly property bool chosenIsOther: root.panel.otherStyles.some(function (s) { return s.id === root.panel.style })
+                    text: chosenIsOther ? "Desktop only: " + root.panel.styleName(root.panel.style) : "Desktop only"
+                    onClicked: extraMenu.open()
+                    Menu {
+                        id: extraMenu
+                        MenuSeparator { contentItem: Text { text: "Best when plugged in: these use more power"; font: Theme.caption; color: palette.placeholderText } }
+                        Repeater {
+                            model: root.panel.otherStyles
+                            MenuItem {
+                                required property var modelData
+                                text: modelData.name
+                                checkable: true
+                                checked: modelData.id === root.panel.style
+                                onTriggered: root.panel.style = modelData.id
+                            }
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                objectName: "coloursBlock"
+                visible: root.panel.palettes.length >= 2
+                spacing: 6
+                SectionTitle { text: "Colours" }
+                Row {
+                    spacing: 10
+                    Repeater {
+                        model: root.panel.palettes
+                        PaletteSwatch {
+                            required property var modelData
+                            objectName: "swatch-" + modelData.id
+                            paletteId: modelData.id
+                            name: modelData.name
+                            bg: modelData.bg
+                            c1: modelData.c1
+                            c2: modelData.c2
+                            selected: modelData.id === root.panel.palette
+                            onActivated: root.panel.palette = modelData.id
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                spacing: 8
+                Layout.fillWidth: true
+                LabelledSlider {
+                    objectName: "speedSlider"
+                    Layout.fillWidth: true
+                    title: "Speed"
+                    from: 0.3; to: 1.0
+                    value: root.panel.speed
+                    valueText: root.panel.percentText(root.panel.speed)
+                    onMoved: (v) => root.panel.speed = v
+                }
+                LabelledSlider {
+                    objectName: "brightnessSlider"
+                    Layout.fillWidth: true
+                    title: "Brightness"
+                    from: 0.4; to: 1.0
+                    value: root.panel.brightness
+                    valueText: root.panel.percentText(root.panel.brightness)
+                    onMoved: (v) => root.panel.brightness = v
+                }
+                LabelledSlider {
+                    objectName: "amountSlider"
+                    Layout.fillWidth: true
+                    title: "Amount"
+                    from: 0.4; to: 1.0
+                    value: root.panel.density
+                    valueText: root.panel.percentText(root.panel.density)
+                    onMoved: (v) => root.panel.density = v
+                }
+            }
+
+            RowLayout {
+                spacing: 18
+                Switch {
+                    objectName: "breatheSwitch"
+                    text: "Breathe"
+                    checked: root.panel.breathe
+                    scale: Theme.small
+                    Accessible.name: "Breathe"
+                    onToggled: root.panel.breathe = checked
+                    HoverHandler { id: breatheHover }
+                    ToolTip.visible: breatheHover.hovered
+                    ToolTip.text: "A slow swell and settle, about six breaths a minute"
+                }
+                Switch {
+                    objectName: "mouseSwitch"
+                    text: "React to the mouse"
+                    checked: root.panel.mouse
+                    scale: Theme.small
+                    Accessible.name: "React to the mouse"
+                    onToggled: root.panel.mouse = checked
+                }
+                Item { Layout.fillWidth: true }
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; height: 1; color: palette.mid }
+
+        ColumnLayout {
+            Layout.margins: 6
+            Layout.preferredWidth: 360 - 12
+            spacing: 2
+            PanelButton {
+                objectName: "stripsButton"
+                icon: "rectangle.lefthalf.inset.filled"
+                title: "Edge Strips…"
+                onActivated: root.actions.strips()
+            }
+            PanelButton {
+                objectName: "saverButton"
+                visible: root.actions.saverAvailable
+                icon: "moon.stars"
+                title: "Install Screen Saver…"
+                onActivated: root.actions.saver()
+            }
+            PanelButton {
+                objectName: "updatesButton"
+                icon: "arrow.down.circle"
+                title: "Check for Updates…"
+                onActivated: root.actions.updates()
+            }
+            PanelToggleRow {
+                objectName: "loginRow"
+                icon: "power"
+                title: "Start at Login"
+                isOn: root.panel.startAtLogin
+                onToggled: (on) => root.panel.setStartAtLogin(on)
+            }
+            PanelButton {
+                objectName: "quitButton"
+                icon: "power.circle"
+                title: "Quit Glimfen Desktop"
+                detail: "Ctrl+Q"
+                onActivated: root.actions.quit()
+            }
+        }
     }
 }

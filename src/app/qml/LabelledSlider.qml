@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Glimfen
+
+// A titled slider with its value as text; every movement reports the new value.
+RowLayout {
+    id: row
+    required property string title
+    required property real value
+    property real from: 0
+    property real to: 1
+    property var format: null
+    property string valueText: ""
+    signal moved(real value)
+
+    spacing: 8
+    Text {
+        text: row.title
+        font: Theme.callout
+        color: palette.text
+        Layout.preferredWidth: 74
+    }
+    Slider {
+        id: slider
+        objectName: "slider"
+        Layout.fillWidth: true
+        from: row.from
+        to: row.to
+        value: row.value
+        scale: 1
+        Accessible.name: row.title
+        onMoved: row.moved(value)
+    }
+    Text {
+        objectName: "valueText"
+        text: row.valueText
+        font.family: Theme.caption.family
+        font.pixelSize: Theme.caption.pixelSize
+        color: palette.placeholderText
+        horizontalAlignment: Text.AlignRight
+        Layout.preferredWidth: 40
+    }
+}

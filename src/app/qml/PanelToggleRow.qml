@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Glimfen
+
+// A switch row: symbol, title, and a small switch at the right.
+RowLayout {
+    id: row
+    required property string icon
+    required property string title
+    required property bool isOn
+    signal toggled(bool on)
+
+    Layout.fillWidth: true
+    Layout.leftMargin: 8
+    Layout.rightMargin: 8
+    Layout.topMargin: 5
+    Layout.bottomMargin: 5
+    spacing: 10
+    Image {
+        source: "image://symbol/" + row.icon + "?" + Brand.teal
+        sourceSize: Qt.size(36, 36)
+        Layout.preferredWidth: 18
+        Layout.preferredHeight: 18
+    }
+    Text {
+        text: row.title
+        font: Theme.body
+        color: palette.text
+    }
+    Item { Layout.fillWidth: true }
+    Switch {
+        objectName: "switch"
+        checked: row.isOn
+        scale: Theme.mini
+        Accessible.name: row.title
+        onToggled: row.toggled(checked)
+    }
+}

@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import Glimfen
+
+// One style of the grid: its thumbnail (or swatch) with the name, selected in the accent.
+Item {
+    id: tile
+    required property string styleId
+    required property string name
+    required property color bg
+    required property color c1
+    required property color c2
+    property bool selected: false
+    signal activated()
+
+    implicitHeight: Math.round((width - 4) * 9 / 16) + 4
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: name
+    Accessible.checkable: true
+    Accessible.checked: selected
+    Accessible.onPressAction: activated()
+    Keys.onSpacePressed: activated()
+    Keys.onReturnPressed: activated()
+    Keys.onEnterPressed: activated()
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 7
+        color: tile.selected ? Qt.rgba(Brand.teal.r, Brand.teal.g, Brand.teal.b, 0.14)
+             : hover.hovered ? Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.10)
+             : "transparent"
+        border.width: tile.selected || tile.activeFocus ? 1.5 : 0
+        border.color: tile.selected ? Brand.teal : palette.highlight
+    }
+    TilePicture {
+        id: picture
+        objectName: "picture"
+        anchors.fill: parent
+        anchors.margins: 2
+        styleId: tile.styleId
+        bg: tile.bg
+        c1: tile.c1
+        c2: tile.c2
+    }
+    Text {
+        anchors.left: picture.left
+        anchors.right: picture.right
+        anchors.bottom: picture.bottom
+        anchors.leftMargin: 5
+        anchors.rightMargin: 5
+        anchors.bottomMargin: 3
+        text: tile.name
+        font: Theme.tileName
+        color: "white"
+        elide: Text.ElideNone
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: Math.round(Theme.tileName.pixelSize * 0.75)
+        style: Text.Raised
+        styleColor: Qt.rgba(0, 0, 0, 0.8)
+    }
+    HoverHandler { id: hover }
+    TapHandler { onTapped: tile.activated() }
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The lines the status pill's tooltip shows while the background runs but screens stand
+// still: "All screens: power saver is on", "Monitor 2: a window covers it". Screens are
+// named as in the edge-strips editor: "Monitor" alone, else "Monitor N" by position from
+// the left (of two with the same left edge, the higher one first).
+
+#include <vector>
+
+#include <QStringList>
+
+#include "desktop/desktop_controller.h"
+
+namespace glimfen {
+
+struct ScreenStillness {
+    GlobalFrame frame;  // y-up global space
+    DesktopController::Stillness why;
+};
+
+QStringList stillReasonLines(DesktopController::Stillness all, const std::vector<ScreenStillness>& screens);
+
+// The same for the controller as it is now.
+QStringList stillReasonLines(DesktopController& controller);
+
+} // namespace glimfen
