@@ -1,0 +1,374 @@
+// The panel model against a fake desktop and a store in a temporary folder, start at login
+// through real autostart files, and the panel's QML on the offscreen platform.
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/autostart_entry.h"
+#include "app/panel_items.h"
+#include "app/panel_model.h"
+#include "settings/defaults_store.h"
+#include "settings/prefs.h"
+
+using namespace glimfen;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FakeDesktop final : PanelDesktop {
+    int applies = 0;
+    int runningPasses = 0;
+    QStringList reasons;
+    void applyPrefs() override { ++applies; }
+    void updateRunning() override { ++runningPasses; }
+    QStringList stillReasons() override { return reasons; }
+};
+
+struct FakeLogin final : LoginItem {
+    bool on = false;
+    bool refuse = false;
+    bool enabled() const override { return on; }
+    bool enable(QString* why) override
+    {
+        if (refuse) {
+            *why = QStringLiteral("refused");
+            return false;
+        }
+        on = true;
+        return true;
+    }
+    bool disable(QString*) override
+    {
+        on = false;
+        return true;
+    }
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    DefaultsStore store{(dir.path() + QStringLiteral("/desktop.json")).toStdString()};
+    Prefs prefs{store};
+    FakeDesktop desktop;
+    FakeLogin* login = nullptr;
+
+    std::unique_ptr<PanelModel> model()
+    {
+        auto l = std::make_unique<FakeLogin>();
+        login = l.get();
+        return std::make_unique<PanelModel>(prefs, desktop, std::move(l));
+    }
+    bool stored(const char* key) const { return store.object(key).has_value(); }
+};
+
+} // namespace
+
+TEST(PanelModel, ChangeHandlers)
+{
+    // The palette already held: nothing written, nothing applied.
+    {
+        Fixture f;
+        f.prefs.setStyle("aurora");
+        f.prefs.setPalette("dusk");
+        auto m = f.model();
+        m->setPalette(QStringLiteral("dusk"));
+        EXPECT_EQ(f.desktop.applies, 0);
+        m->setPalette(QStringLiteral("tide"));
+        EXPECT_EQ(f.desktop.applies, 1);
+        EXPECT_EQ(f.store.text("palette.aurora"), "tide");
+    }
+    // A → B where B last used "tide": palette "tide", one apply.
+    {
+        Fixture f;
+        f.prefs.setStyle("aurora");
+        f.store.setText("palette.stars", "tide");
+        auto m = f.model();
+        QSignalSpy paletteSpy(m.get(), &PanelModel::paletteChanged);
+        m->setStyle(QStringLiteral("stars"));
+        EXPECT_EQ(m->palette(), QStringLiteral("tide"));
+        EXPECT_EQ(f.desktop.applies, 1);
+        EXPECT_EQ(paletteSpy.count(), 1);
+        EXPECT_EQ(f.store.text("style"), "stars");
+    }
+    // No stored palette: "own", and no palette key written.
+    {
+        Fixture f;
+        auto m = f.model();
+        m->setStyle(QStringLiteral("snow"));
+        EXPECT_EQ(m->palette(), QStringLiteral("own"));
+        EXPECT_FALSE(f.stored("palette.snow"));
+        EXPECT_EQ(f.desktop.applies, 1);
+    }
+    // Paused: updateRunning only.
+    {
+        Fixture f;
+        auto m = f.model();
+        m->setPaused(true);
+        m->setPaused(false);
+        EXPECT_EQ(f.desktop.runningPasses, 2);
+        EXPECT_EQ(f.desktop.applies, 0);
+        EXPECT_EQ(f.store.boolean("paused"), false);
+    }
+    // Every assignment of a slider writes and applies, also a repeated value (a drag).
+    {
+        Fixture f;
+        auto m = f.model();
+        for (double v : {0.5, 0.55, 0.55, 0.6})
+            m->setSpeed(v);
+        EXPECT_EQ(f.desktop.applies, 4);
+        EXPECT_EQ(f.store.number("speed"), 0.6);
+        m->setBrightness(0.4);
+        m->setDensity(1.0);
+        m->setBreathe(true);
+        m->setMouse(true);
+        EXPECT_EQ(f.desktop.applies, 8);
+        EXPECT_EQ(f.store.number("brightness"), 0.4);
+        EXPECT_EQ(f.store.number("density"), 1.0);
+        EXPECT_EQ(f.store.boolean("breathe"), true);
+        EXPECT_EQ(f.store.boolean("mouse"), true);
+    }
+}
+
+TEST(PanelModel, ListsAndReload)
+{
+    Fixture f;
+    f.prefs.setStyle("fireflies");
+    auto m = f.model();
+    EXPECT_EQ(m->nativeStyles().size(), 24);
+    EXPECT_TRUE(m->otherStyles().isEmpty());
+    EXPECT_EQ(m->nativeStyles().first().toMap().value("id").toString(), QString::fromStdString(Prefs::styles()[0].id));
+    QStringList ids;
+    for (const QVariant& p : m->palettes())
+        ids << p.toMap().value("id").toString();
+    EXPECT_EQ(ids, (QStringList{"own", "ember", "forest"}));
+
+    // Another process writes (as `defaults write` does); reload shows it, running no handler.
+    DefaultsStore other(f.store.path());
+    other.setNumber("speed", 0.35);
+    other.setText("style", "snow");
+    other.setBoolean("paused", true);
+    QSignalSpy speedSpy(m.get(), &PanelModel::speedChanged);
+    m->reload();
+    EXPECT_EQ(m->speed(), 0.35);
+    EXPECT_EQ(m->style(), QStringLiteral("snow"));
+    EXPECT_TRUE(m->paused());
+    EXPECT_EQ(speedSpy.count(), 1);
+    EXPECT_EQ(f.desktop.applies, 0);
+    EXPECT_EQ(f.desktop.runningPasses, 0);
+}
+
+TEST(PanelModel, StartAtLoginShowsWhatTookEffect)
+{
+    Fixture f;
+    auto m = f.model();
+    m->setStartAtLogin(false); // never registered: stays off without complaint
+    EXPECT_FALSE(m->startAtLogin());
+    f.login->refuse = true;
+    m->setStartAtLogin(true);
+    EXPECT_FALSE(m->startAtLogin());
+    f.login->refuse = false;
+    m->setStartAtLogin(true);
+    EXPECT_TRUE(m->startAtLogin());
+}
+
+TEST(PanelModel, PercentTexts)
+{
+    EXPECT_EQ(PanelModel::percentText(0.3), QStringLiteral("30%"));
+    EXPECT_EQ(PanelModel::percentText(0.625), QStringLiteral("63%"));
+    EXPECT_EQ(PanelModel::percentText(1.5), QStringLiteral("150%"));
+    EXPECT_EQ(PanelModel::percentText(0.0), QStringLiteral("0%"));
+}
+
+TEST(AutostartEntry, Table)
+{
+    QTemporaryDir dir;
+    const QString autostart = dir.path() + QStringLiteral("/autostart");
+    const QString path = autostart + QStringLiteral("/glimfen-desktop.desktop");
+    auto write = [&](const char* text) {
+        QDir().mkpath(autostart);
+        std::ofstream(path.toStdString()) << text;
+    };
+    QString why;
+
+    AutostartEntry entry(QStringLiteral("/usr/bin/glimfen-desktop"), path);
+    EXPECT_FALSE(entry.enabled()); // no file
+    EXPECT_TRUE(entry.disable(&why)); // never registered: fine
+
+    write("[Desktop Entry]\nType=Application\nExec=glimfen-desktop\n");
+    EXPECT_TRUE(entry.enabled());
+    write("[Desktop Entry]\nExec=glimfen-desktop\nHidden=true\n");
+    EXPECT_FALSE(entry.enabled());
+    write("[Desktop Entry]\nExec=glimfen-desktop\nX-GNOME-Autostart-enabled=false\n");
+    EXPECT_FALSE(entry.enabled());
+    ASSERT_TRUE(entry.enable(&why)) << why.toStdString(); // over a disabled entry
+    EXPECT_TRUE(entry.enabled());
+    ASSERT_TRUE(entry.disable(&why));
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    // A program path with a space and quotes round-trips through Exec.
+    const QString odd = dir.path() + QStringLiteral("/my apps/glimfen \"desktop\" $HOME 100%");
+    AutostartEntry spaced(odd, path);
+    ASSERT_TRUE(spaced.enable(&why));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    const int at = text.indexOf(QStringLiteral("\nExec=")) + 6;
+    EXPECT_EQ(AutostartEntry::programOf(text.mid(at, text.indexOf('\n', at) - at)), odd);
+
+    // A link at the path is replaced; its target is untouched.
+    const QString target = dir.path() + QStringLiteral("/elsewhere.desktop");
+    std::ofstream(target.toStdString()) << "theirs";
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::link(target, path));
+    ASSERT_TRUE(entry.enable(&why));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    std::ifstream t(target.toStdString());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(t), {}), "theirs");
+
+    // An autostart folder that cannot be made (a file in its place): off, nothing else changes.
+    QTemporaryDir blocked;
+    std::ofstream((blocked.path() + QStringLiteral("/autostart")).toStdString()) << "a file";
+    AutostartEntry stuck(QStringLiteral("/usr/bin/glimfen-desktop"),
+                         blocked.path() + QStringLiteral("/autostart/glimfen-desktop.desktop"));
+    EXPECT_FALSE(stuck.enable(&why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(stuck.enabled());
+    EXPECT_TRUE(QFileInfo(blocked.path() + QStringLiteral("/autostart")).isFile());
+}
+
+namespace {
+
+// The real PanelView.qml over a model on a temporary store.
+struct PanelViewFixture : Fixture {
+    std::unique_ptr<PanelModel> m = model();
+    PanelActions actions;
+    BrandColours brand{false};
+    QQuickView view;
+    int quits = 0;
+
+    PanelViewFixture()
+    {
+        actions.onQuit = [this] { ++quits; };
+        registerPanelTypes(*view.engine(), brand);
+        view.setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue<QObject*>(m.get())},
+                                   {QStringLiteral("actions"), QVariant::fromValue<QObject*>(&actions)}});
+        view.setResizeMode(QQuickView::SizeViewToRootObject);
+        view.setSource(QUrl(QStringLiteral("qrc:/glimfen/qml/PanelView.qml")));
+        view.show();
+        QTest::qWaitForWindowExposed(&view);
+    }
+    // Items by object name, through the visual tree (delegates are not QObject children).
+    QQuickItem* item(const QString& name) { return find(view.rootObject(), name); }
+    static QQuickItem* find(QQuickItem* in, const QString& name)
+    {
+        if (!in)
+            return nullptr;
+        if (in->objectName() == name)
+            return in;
+        for (QQuickItem* c : in->childItems())
+            if (QQuickItem* hit = find(c, name))
+                return hit;
+        return nullptr;
+    }
+    void click(QQuickItem* it)
+    {
+        const QPointF c = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
+        QTest::mouseClick(&view, Qt::LeftButton, {}, c.toPoint());
+    }
+};
+
+} // namespace
+
+TEST(PanelView, GridTilesAndSwatches)
+{
+    PanelViewFixture f;
+    ASSERT_EQ(f.view.status(), QQuickView::Ready);
+    // 24 tiles in six rows of four, in list order.
+    std::vector<QPointF> at;
+    for (const auto& s : Prefs::styles()) {
+        QQuickItem* t = f.item(QStringLiteral("tile-") + QString::fromStdString(s.id));
+        ASSERT_NE(t, nullptr) << s.id;
+        at.push_back(t->mapToScene(QPointF(0, 0)));
+    }
+    ASSERT_EQ(at.size(), 24u);
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        EXPECT_DOUBLE_EQ(at[i].y(), at[i - i % 4].y()) << i;        // same row as its row's first
+        if (i % 4)
+            EXPECT_GT(at[i].x(), at[i - 1].x()) << i;              // left to right
+        if (i >= 4)
+            EXPECT_GT(at[i].y(), at[i - 4].y()) << i;              // next row below
+    }
+    // A tile click assigns the style.
+    f.click(f.item(QStringLiteral("tile-snow")));
+    EXPECT_EQ(f.m->style(), QStringLiteral("snow"));
+    EXPECT_EQ(f.store.text("style"), "snow");
+    // Snow offers two palettes; a style with one (here: an id the catalogue does not know,
+    // which offers only its own colours) shows no Colours block.
+    EXPECT_TRUE(f.item(QStringLiteral("coloursBlock"))->isVisible());
+    f.m->setStyle(QStringLiteral("no-such-style"));
+    ASSERT_EQ(f.m->palettes().size(), 1);
+    EXPECT_FALSE(f.item(QStringLiteral("coloursBlock"))->isVisible());
+}
+
+TEST(PanelView, TextsPauseAndQuit)
+{
+    PanelViewFixture f;
+    auto valueText = [&](const char* slider) {
+        return PanelViewFixture::find(f.item(QString::fromLatin1(slider)), QStringLiteral("valueText"))
+            ->property("text").toString();
+    };
+    f.m->setSpeed(0.3);
+    EXPECT_EQ(valueText("speedSlider"), QStringLiteral("30%"));
+    f.m->setSpeed(0.625);
+    EXPECT_EQ(valueText("speedSlider"), QStringLiteral("63%"));
+    f.m->setDensity(1.5); // a stored value outside the range shows its own percentage
+    EXPECT_EQ(valueText("amountSlider"), QStringLiteral("150%"));
+
+    QQuickItem* pill = f.item(QStringLiteral("statusPill"));
+    EXPECT_EQ(PanelViewFixture::find(pill, QStringLiteral("statusText"))->property("text").toString(),
+              QStringLiteral("Running"));
+    f.m->setPaused(true);
+    EXPECT_EQ(PanelViewFixture::find(pill, QStringLiteral("statusText"))->property("text").toString(),
+              QStringLiteral("Paused"));
+    QQuickItem* sw = f.item(QStringLiteral("runSwitch"));
+    EXPECT_FALSE(sw->property("checked").toBool());
+    // The switch's tooltip and accessible name say what it does now.
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(sw);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Start the background moving"));
+
+    f.view.requestActivate();
+    QTest::keyClick(&f.view, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(f.quits, 1);
+}
+
+TEST(PanelView, MissingThumbnailShowsTheSwatch)
+{
+    QTemporaryDir thumbs;
+    const QString before = Thumbnails::folder();
+    Thumbnails::setFolder(thumbs.path()); // an empty folder: no thumbnails at all
+    {
+        PanelViewFixture f;
+        QQuickItem* picture = PanelViewFixture::find(f.item(QStringLiteral("tile-aurora")), QStringLiteral("picture"));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_FALSE(picture->property("hasThumbnail").toBool());
+        const QImage shot = f.view.grabWindow();
+        const QPointF c = picture->mapToScene(QPointF(picture->width() * 0.2, picture->height() * 0.3));
+        // The swatch's background: aurora's own dark colour, not the panel's light grey.
+        EXPECT_LT(qGray(shot.pixel(c.toPoint())), 100);
+    }
+    Thumbnails::setFolder(before);
+    PanelViewFixture f;
+    QQuickItem* picture = PanelViewFixture::find(f.item(QStringLiteral("tile-aurora")), QStringLiteral("picture"));
+    EXPECT_TRUE(picture->property("hasThumbnail").toBool());
+}
