@@ -50,6 +50,10 @@ bool darkAppearance(int portalScheme, const QColor& windowColour)
 
 bool darkAppearance()
 {
+    // GLIMFEN_APPEARANCE=dark or light overrides what the desktop says.
+    const QByteArray forced = qgetenv("GLIMFEN_APPEARANCE");
+    if (forced == "dark" || forced == "light")
+        return forced == "dark";
     int scheme = 0;
     // The portal answers within a moment or not at all; a short time-out keeps start-up
     // quick on desktops without one.

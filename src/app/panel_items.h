@@ -22,12 +22,23 @@ class BrandColours final : public QObject {
     Q_PROPERTY(QColor teal READ teal CONSTANT)
     Q_PROPERTY(QColor tealText READ tealText NOTIFY darkChanged)
     Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
+    // The panel's own surface colours for the appearance.
+    Q_PROPERTY(QColor window READ window NOTIFY darkChanged)
+    Q_PROPERTY(QColor text READ text NOTIFY darkChanged)
+    Q_PROPERTY(QColor secondaryText READ secondaryText NOTIFY darkChanged)
+    Q_PROPERTY(QColor separator READ separator NOTIFY darkChanged)
+    Q_PROPERTY(QColor control READ control NOTIFY darkChanged)
 
 public:
     explicit BrandColours(bool dark) : m_dark(dark) {}
     QColor teal() const;
     QColor tealText() const;
     bool dark() const { return m_dark; }
+    QColor window() const { return m_dark ? QColor(40, 40, 43) : QColor(239, 239, 239); }
+    QColor text() const { return m_dark ? QColor(236, 236, 236) : QColor(28, 28, 30); }
+    QColor secondaryText() const { return m_dark ? QColor(160, 160, 166) : QColor(108, 108, 114); }
+    QColor separator() const { return m_dark ? QColor(70, 70, 74) : QColor(205, 205, 208); }
+    QColor control() const { return m_dark ? QColor(62, 62, 66) : QColor(250, 250, 250); }
     void setDark(bool dark);
     Q_INVOKABLE static QColor hex(const QString& text);
 

@@ -287,7 +287,63 @@ def scenario_wayland():
         stop(p)
 
 
+def stored(key):
+    import json
+    path = os.path.join(os.environ["XDG_CONFIG_HOME"], "glimfen-desktop", "desktop.json")
+    try:
+        with open(path) as f:
+            return json.load(f).get(key)
+    except (OSError, ValueError):
+        return None
+
+
+def scenario_panel():
+    """The panel on the running program, driven from the keyboard as a person without a
+    mouse would: Tab reaches every control, Space activates."""
+    run(st.PROGRAM, "defaults", "write", "style", "aurora")
+    autostart = os.path.join(os.environ["XDG_CONFIG_HOME"], "autostart", "glimfen-desktop.desktop")
+    p = start("--panel")
+    try:
+        check(wait_until(panel_visible, 15), "--panel opens the panel")
+        panel = windows(PANEL)[0]
+        run("xdotool", "windowactivate", "--sync", panel, check_rc=False)
+        time.sleep(1.0)
+        before = screen_bytes()
+        # Tab 1: the pause switch; tabs 2 to 25: the style tiles in list order (snow is 14th).
+        run("xdotool", "key", "--delay", "60", *(["Tab"] * 15), "space")
+        check(wait_until(lambda: stored("style") == "snow", 5), f"Space on the snow tile stores it ({stored('style')})")
+        check(wait_until(lambda: screen_bytes() != before, 5), "and the desktop changes")
+
+        # On to the Speed slider (past 23 more tiles and the two swatches of snow), then hold
+        # the arrow key: the store is written while the slider moves, not only at the end.
+        speed0 = stored("speed")
+        run("xdotool", "key", "--delay", "60", *(["Tab"] * (24 - 14 + 2 + 1)))
+        run("xdotool", "keydown", "Left")
+        seen = set()
+        t = time.monotonic()
+        while time.monotonic() - t < 2.0:
+            v = stored("speed")
+            if v is not None:
+                seen.add(v)
+            time.sleep(0.1)
+        run("xdotool", "keyup", "Left")
+        check(len(seen) >= 2 and speed0 not in seen or len(seen) >= 3,
+              f"holding the key writes the speed while it moves ({speed0} then {sorted(seen)})")
+
+        # Start at Login: 2 sliders, 2 switches, 2 action rows (no saver row yet), the switch.
+        run("xdotool", "key", "--delay", "60", *(["Tab"] * 7), "space")
+        check(wait_until(lambda: os.path.exists(autostart), 5), "the start-at-login switch writes the autostart entry")
+        with open(autostart) as f:
+            entry = f.read()
+        check("Exec=" + st.PROGRAM in entry, f"which runs this program: {entry}")
+        run("xdotool", "key", "space")
+        check(wait_until(lambda: not os.path.exists(autostart), 5), "and removes it again")
+    finally:
+        check(stop(p) == 0, "SIGTERM stops the program with 0")
+
+
 SCENARIOS = {
+    "panel": scenario_panel,
     "tray": scenario_tray,
     "notray": scenario_notray,
     "control": scenario_control,

@@ -18,7 +18,7 @@ RowLayout {
     Text {
         text: row.title
         font: Theme.callout
-        color: palette.text
+        color: Brand.text
         Layout.preferredWidth: 74
     }
     Slider {
@@ -37,7 +37,7 @@ RowLayout {
         text: row.valueText
         font.family: Theme.caption.family
         font.pixelSize: Theme.caption.pixelSize
-        color: palette.placeholderText
+        color: Brand.secondaryText
         horizontalAlignment: Text.AlignRight
         Layout.preferredWidth: 40
     }

@@ -54,14 +54,14 @@ Column {
             color: "transparent"
             border.width: swatch.selected ? 2.5 : 1
             border.color: swatch.selected ? Brand.teal
-                        : Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.15)
+                        : Qt.rgba(Brand.text.r, Brand.text.g, Brand.text.b, 0.15)
         }
     }
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         text: swatch.paletteId === "own" ? "Own" : swatch.name
         font: Theme.smallCaption
-        color: swatch.selected ? Brand.tealText : palette.placeholderText
+        color: swatch.selected ? Brand.tealText : Brand.secondaryText
     }
     HoverHandler { id: hover }
     TapHandler { onTapped: swatch.activated() }

@@ -16,7 +16,7 @@ Rectangle {
     color: hover.hovered ? Brand.teal : "transparent"
     activeFocusOnTab: true
     border.width: activeFocus ? 1 : 0
-    border.color: palette.highlight
+    border.color: Brand.teal
     Accessible.role: Accessible.Button
     Accessible.name: title
     Accessible.onPressAction: activated()
@@ -38,14 +38,14 @@ Rectangle {
         Text {
             text: button.title
             font: Theme.body
-            color: hover.hovered ? "white" : palette.text
+            color: hover.hovered ? "white" : Brand.text
         }
         Item { Layout.fillWidth: true }
         Text {
             text: button.detail
             visible: text.length > 0
             font: Theme.callout
-            color: hover.hovered ? Qt.rgba(1, 1, 1, 0.85) : palette.placeholderText
+            color: hover.hovered ? Qt.rgba(1, 1, 1, 0.85) : Brand.secondaryText
         }
     }
     HoverHandler { id: hover }

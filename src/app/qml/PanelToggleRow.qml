@@ -26,7 +26,7 @@ RowLayout {
     Text {
         text: row.title
         font: Theme.body
-        color: palette.text
+        color: Brand.text
     }
     Item { Layout.fillWidth: true }
     Switch {

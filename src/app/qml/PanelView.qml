@@ -16,7 +16,16 @@ Pane {
     padding: 0
     palette.highlight: Brand.teal
     palette.highlightedText: "white"
-    background: Rectangle { color: root.palette.window }
+    palette.window: Brand.window
+    palette.windowText: Brand.text
+    palette.text: Brand.text
+    palette.buttonText: Brand.text
+    palette.base: Brand.control
+    palette.button: Brand.control
+    palette.mid: Brand.separator
+    palette.toolTipBase: Brand.control
+    palette.toolTipText: Brand.text
+    background: Rectangle { color: Brand.window }
 
     Shortcut {
         sequences: ["Ctrl+Q"]
@@ -44,7 +53,7 @@ Pane {
                 Text {
                     text: "Glimfen Desktop"
                     font: Theme.headline
-                    color: palette.text
+                    color: Brand.text
                 }
                 StatusPill {
                     objectName: "statusPill"
@@ -67,7 +76,7 @@ Pane {
             }
         }
 
-        Rectangle { Layout.fillWidth: true; height: 1; color: palette.mid }
+        Rectangle { Layout.fillWidth: true; height: 1; color: Brand.separator }
 
         ColumnLayout {
             Layout.margins: 14
@@ -114,7 +123,7 @@ Pane {
                     onClicked: extraMenu.open()
                     Menu {
                         id: extraMenu
-                        MenuSeparator { contentItem: Text { text: "Best when plugged in: these use more power"; font: Theme.caption; color: palette.placeholderText } }
+                        MenuSeparator { contentItem: Text { text: "Best when plugged in: these use more power"; font: Theme.caption; color: Brand.secondaryText } }
                         Repeater {
                             model: root.panel.otherStyles
                             MenuItem {
@@ -210,7 +219,7 @@ Pane {
             }
         }
 
-        Rectangle { Layout.fillWidth: true; height: 1; color: palette.mid }
+        Rectangle { Layout.fillWidth: true; height: 1; color: Brand.separator }
 
         ColumnLayout {
             Layout.margins: 6

@@ -3,6 +3,6 @@ import Glimfen
 
 Text {
     font: Theme.captionSemibold
-    color: palette.placeholderText
+    color: Brand.secondaryText
     Accessible.role: Accessible.Heading
 }

@@ -28,7 +28,7 @@ Rectangle {
             objectName: "statusText"
             text: pill.running ? "Running" : "Paused"
             font: Theme.captionMedium
-            color: pill.running ? Brand.tealText : palette.placeholderText
+            color: pill.running ? Brand.tealText : Brand.secondaryText
         }
     }
     HoverHandler {

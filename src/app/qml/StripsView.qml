@@ -4,5 +4,5 @@ import QtQuick
 Rectangle {
     width: 420
     height: 300
-    color: palette.window
+    color: Brand.window
 }

@@ -28,10 +28,10 @@ Item {
         anchors.fill: parent
         radius: 7
         color: tile.selected ? Qt.rgba(Brand.teal.r, Brand.teal.g, Brand.teal.b, 0.14)
-             : hover.hovered ? Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.10)
+             : hover.hovered ? Qt.rgba(Brand.text.r, Brand.text.g, Brand.text.b, 0.10)
              : "transparent"
         border.width: tile.selected || tile.activeFocus ? 1.5 : 0
-        border.color: tile.selected ? Brand.teal : palette.highlight
+        border.color: Brand.teal
     }
     TilePicture {
         id: picture
