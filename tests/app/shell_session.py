@@ -265,7 +265,8 @@ def scenario_sni():
         item.Activate(dbus.Int32(700), dbus.Int32(400), dbus_interface="org.kde.StatusNotifierItem")
         check(wait_until(panel_visible, 10), "Activate opens the panel")
         x, y, w, h = geometry(windows(PANEL)[0])
-        check(x <= 700 <= x + w and abs(y - 400) < 40, f"at the pointer ({x},{y} {w}x{h})")
+        # Below the pointer, moved up as far as the screen's bottom needs.
+        check(x <= 700 <= x + w and y <= 405 <= y + h and y + h <= 1080, f"at the pointer ({x},{y} {w}x{h})")
     finally:
         check(stop(p) == 0, "SIGTERM stops the program with 0")
         if watcher:
