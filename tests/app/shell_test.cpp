@@ -91,3 +91,29 @@ TEST(PanelWindow, SitsNextToItsAnchorInsideTheScreen)
     const QRect right(1920, 0, 1280, 1024);
     EXPECT_EQ(panelPosition({3190, 0, 10, 10}, size, right, right), QPoint(2840, 14));
 }
+
+#include "app/still_reasons.h"
+
+TEST(StillReasons, NamesScreensAsTheEditorDoes)
+{
+    using S = DesktopController::Stillness;
+    const GlobalFrame left{0, 0, 1920, 1080}, right{1920, 0, 1280, 1024}, above{0, 1080, 1920, 1080};
+    struct Case {
+        const char* what;
+        S all;
+        std::vector<ScreenStillness> screens;
+        QStringList want;
+    } cases[] = {
+        {"everything runs", S::running, {{left, S::running}, {right, S::running}}, {}},
+        {"the user's pause is the pill's own text", S::paused, {{left, S::paused}}, {}},
+        {"power saver holds every screen", S::powerSaver, {{left, S::powerSaver}, {right, S::powerSaver}},
+         {"All screens: power saver is on"}},
+        {"one screen alone is \"Monitor\"", S::running, {{left, S::covered}}, {"Monitor: a window covers it"}},
+        {"by position from the left", S::running, {{right, S::covered}, {left, S::running}},
+         {"Monitor 2: a window covers it"}},
+        {"same left edge: the higher one first", S::running, {{left, S::hidden}, {above, S::covered}},
+         {"Monitor 1: a window covers it", "Monitor 2: it cannot be seen"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(stillReasonLines(c.all, c.screens), c.want) << c.what;
+}
