@@ -4,8 +4,11 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QQuickItem>
 #include <QScreen>
+
+Q_LOGGING_CATEGORY(glimfenPanelTiming, "glimfen.panel.timing", QtWarningMsg)
 
 namespace glimfen {
 
@@ -34,6 +37,12 @@ PanelWindow::PanelWindow()
     setResizeMode(QQuickView::SizeViewToRootObject);
     setColor(QColor(0, 0, 0, 0));
     connect(this, &QQuickView::statusChanged, this, [this] { fitContent(); });
+    connect(this, &QQuickWindow::frameSwapped, this, [this] {
+        if (m_showing.isValid()) {
+            qCDebug(glimfenPanelTiming, "panel shown in %lld ms", m_showing.elapsed());
+            m_showing.invalidate();
+        }
+    });
 }
 
 void PanelWindow::fitContent()
@@ -48,6 +57,7 @@ void PanelWindow::fitContent()
 
 void PanelWindow::showAt(const QRect& anchor)
 {
+    m_showing.start();
     fitContent();
     QScreen* s = QGuiApplication::screenAt(anchor.center());
     if (!s)

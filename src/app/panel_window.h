@@ -40,6 +40,7 @@ protected:
 private:
     void fitContent();
     QElapsedTimer m_hiddenByFocusLoss;
+    QElapsedTimer m_showing;  // from showAt() to the first frame on the screen
 };
 
 // The edge-strips window: titled "Edge Strips", closable only (fixed size, no minimise or
