@@ -151,6 +151,13 @@ bool DesktopController::windowVisible(DesktopWindow& window)
     return !(m_platform.coverage && m_platform.coverage->covered(window.host().geometry()));
 }
 
+std::optional<GlobalPoint> DesktopController::pointer()
+{
+    if (!m_platform.pointer)
+        return std::nullopt;
+    return m_platform.pointer->position();
+}
+
 DesktopController::Stillness DesktopController::stillness()
 {
     if (m_prefs.paused())

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "desktop/desktop_prefs.h"
@@ -50,6 +51,11 @@ public:
     void updateRunning();
 
     const std::vector<std::unique_ptr<DesktopWindow>>& windows() const { return m_windows; }
+
+    // The connected screens as the controller sees them (primary first), and the pointer
+    // (absent without a pointer source).
+    std::vector<ScreenInfo> screens() { return m_platform.screens->screens(); }
+    std::optional<GlobalPoint> pointer();
 
     // Why a window stands still (or not), as the last updateRunning() decided.
     enum class Stillness { running, paused, asleep, sessionInactive, powerSaver, covered, hidden };
