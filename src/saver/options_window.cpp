@@ -112,6 +112,8 @@ void OptionsWindow::ok()
     qWarning("glimfen-saver: %s", failure.c_str());
     m_message->setText(QString::fromStdString(failure));
     m_message->show();
+    adjustSize(); // room for the message at the fixed width
+
 }
 
 } // namespace glimfen::saver
