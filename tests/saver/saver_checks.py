@@ -1,5 +1,5 @@
 """Shared pieces of the saver's end-to-end tests: checks, waiting, and telling which style
-a picture shows by comparing its mean colour with pictures of candidate styles drawn by
+a picture shows by comparing its colours with pictures of candidate styles drawn by
 glimfen-render with the saver's settings."""
 
 import os
@@ -7,7 +7,7 @@ import subprocess
 import sys
 import time
 
-# Styles whose colours differ enough to tell apart by their mean colour.
+# Styles whose colours differ enough to tell apart.
 CANDIDATES = ["aurora", "contour", "snow", "mesh", "fireflies"]
 
 
@@ -39,10 +39,24 @@ def run(*args, check_rc=True, **kw):
     return r.stdout
 
 
-def mean_colour(png):
-    out = run("convert", png, "-alpha", "off", "-scale", "1x1!", "-format",
-              "%[fx:255*r] %[fx:255*g] %[fx:255*b]", "info:")
-    return tuple(float(v) for v in out.split())
+def pixels(png):
+    """The picture scaled to 160 x 90, as (r, g, b) tuples."""
+    data = subprocess.run(["convert", png, "-alpha", "off", "-scale", "160x90!", "-depth", "8", "ppm:-"],
+                          capture_output=True, check=True).stdout
+    body = data.split(b"\n", 3)[3]  # after "P6", "W H" and "255"
+    return [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+
+
+def signature(png):
+    """Colour, regardless of how bright: the chromaticity of the brightest tenth of the
+    picture (the style's lit parts) and of the whole."""
+    pix = sorted(pixels(png), key=lambda p: 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2])
+
+    def chroma(ps):
+        m = [sum(p[c] for p in ps) / len(ps) for c in range(3)]
+        total = sum(m) or 1
+        return [v / total for v in m]
+    return chroma(pix[-len(pix) // 10:]) + chroma(pix)
 
 
 def spread(png):
@@ -57,19 +71,21 @@ def size_of(png):
 
 
 class Styles:
-    """Mean colours of the candidate styles, drawn like the saver draws them."""
+    """Colour signatures of the candidate styles, drawn like the saver draws them."""
 
     def __init__(self, render_tool, folder):
-        self.means = {}
+        self.signatures = {}
         for style in CANDIDATES:
             out = os.path.join(folder, f"ref-{style}.png")
-            run(render_tool, "render", "--style", style, "--size", "320x200", "--time", "2",
+            run(render_tool, "render", "--style", style, "--size", "640x360", "--time", "2",
                 "--speed", "0.9", "--brightness", "0.9", "--amount", "0.8", "--out", out)
-            self.means[style] = mean_colour(out)
+            self.signatures[style] = signature(out)
 
     def nearest(self, png):
-        m = mean_colour(png)
-        return min(self.means, key=lambda s: sum((a - b) ** 2 for a, b in zip(m, self.means[s])))
+        if not os.path.exists(png):
+            return None
+        s = signature(png)
+        return min(self.signatures, key=lambda k: sum((a - b) ** 2 for a, b in zip(s, self.signatures[k])))
 
     def shows(self, png, style):
         """The picture is drawn (not a plain fill) and its colours are closest to the style's."""

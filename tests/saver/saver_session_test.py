@@ -76,7 +76,7 @@ def scenario_window():
     check(all((w, h) == ("640", "400") for _, w, h in s.frames()), "frames are drawn at the window's size")
     shot = os.path.join(RUN, "window.png")
     check(screenshot(win.id, shot) and styles.shows(shot, "contour"),
-          f"the window shows contour (mean colour nearest {styles.nearest(shot)})")
+          f"the window shows contour (colours nearest {styles.nearest(shot)})")
 
     run("xdotool", "windowsize", win.id, "320", "240")
     check(wait_until(lambda: any((w, h) == ("320", "240") for _, w, h in s.frames())),
