@@ -59,6 +59,12 @@ def signature(png):
     return chroma(pix[-len(pix) // 10:]) + chroma(pix)
 
 
+def mean_colour(png):
+    out = run("convert", png, "-alpha", "off", "-scale", "1x1!", "-format",
+              "%[fx:255*r] %[fx:255*g] %[fx:255*b]", "info:")
+    return tuple(float(v) for v in out.split())
+
+
 def spread(png):
     """Standard deviation of the grey levels, 0..1: 0 for a plain fill."""
     return float(run("convert", png, "-alpha", "off", "-colorspace", "gray", "-format",

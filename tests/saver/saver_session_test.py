@@ -6,6 +6,7 @@
 window:  --window-id on a test window draws the style, follows a resize, and exits 0 on
          SIGTERM without drawing a frame after it.
 destroy: the window going away ends the saver, exit 0, no frame after.
+blank:   without a shader library the window is black and one line says why.
 options: --configure: OK stores the first-run values, closing stores nothing, a change
          made with the keyboard is stored by Return, and a settings folder that cannot be
          written is reported in the window, which stays open.
@@ -21,7 +22,7 @@ import sys
 import tempfile
 import time
 
-from saver_checks import Styles, check, fail, run, screenshot, size_of, wait_until
+from saver_checks import Styles, check, fail, mean_colour, run, screenshot, size_of, wait_until
 
 SAVER = WINDOW_HELPER = RENDER = RUN = None
 
@@ -108,6 +109,21 @@ def scenario_destroy():
     check(rc == 1 and "there is no window 0x7ffff0" in s2.text(), "a missing window is reported, exit 1")
 
 
+def scenario_blank():
+    win = TestWindow(300, 200)
+    s = Saver("--window-id", win.id, env={"GLIMFEN_SHADERS": os.path.join(RUN, "missing", "Shaders.glsl")})
+    check(wait_until(lambda: "showing aurora" in s.text()), "the saver starts without a shader library")
+    time.sleep(0.5)
+    shot = os.path.join(RUN, "blank.png")
+    check(screenshot(win.id, shot) and mean_colour(shot) == (0.0, 0.0, 0.0), "the window is black")
+    warnings = [l for l in s.text().splitlines() if "cannot" in l or "no " in l]
+    check(len(warnings) == 1 and "shader library" in warnings[0], f"one line says why: {warnings}")
+    check(not s.frames(), "no frame is shown")
+    s.proc.send_signal(signal.SIGTERM)
+    check(s.wait_exit(3) == 0, "SIGTERM still ends it with exit 0")
+    win.destroy()
+
+
 def find_options_window(proc):
     def look():
         if proc.poll() is not None:
@@ -187,7 +203,8 @@ def main():
     scenario, SAVER, WINDOW_HELPER, RENDER = sys.argv[1:5]
     with tempfile.TemporaryDirectory(prefix="glimfen-saver-test-") as tmp:
         RUN = tmp
-        {"window": scenario_window, "destroy": scenario_destroy, "options": scenario_options}[scenario]()
+        {"window": scenario_window, "destroy": scenario_destroy, "blank": scenario_blank,
+         "options": scenario_options}[scenario]()
 
 
 if __name__ == "__main__":
