@@ -3,9 +3,11 @@
 
     saver_session_test.py SCENARIO GLIMFEN_SAVER TEST_WINDOW GLIMFEN_RENDER
 
-window:  --window-id on a test window draws the style, follows a resize, and exits 0 on
-         SIGTERM without drawing a frame after it.
-destroy: the window going away ends the saver, exit 0, no frame after.
+window:  --window-id on a test window draws the style, follows a resize, draws on after
+         SIGSTOP/SIGCONT, exits 0 on SIGTERM without drawing a frame after it, and shows a
+         style stored while it runs.
+destroy: the window going away ends the saver, exit 0, no frame after; a missing window
+         and a wrong command line (exit 2) are said at once.
 blank:   without a shader library the window is black and one line says why.
 options: --configure: OK stores the first-run values, closing stores nothing, a change
          made with the keyboard is stored by Return, and a settings folder that cannot be
@@ -87,10 +89,33 @@ def scenario_window():
     check(screenshot(win.id, shot2) and size_of(shot2) == (320, 240) and styles.shows(shot2, "contour"),
           "the resized window is drawn all over")
 
+    # XScreenSaver stops and continues its display modes (while its unlock dialog shows).
+    s.proc.send_signal(signal.SIGSTOP)
+    time.sleep(1)
+    stopped_at = len(s.frames())
+    s.proc.send_signal(signal.SIGCONT)
+    check(wait_until(lambda: len(s.frames()) >= stopped_at + 10), "after SIGSTOP and SIGCONT it draws on")
+
+    # The options window's OK in another process: the running saver shows the new style.
+    # (--style given on the command line would win; this saver has one, so start another.)
     s.proc.send_signal(signal.SIGTERM)
     rc = s.wait_exit(3)
     check(rc == 0, f"SIGTERM ends the saver with exit 0 (got {rc})")
     check(s.nothing_drawn_after("stopping: SIGTERM"), "no frame is drawn after SIGTERM")
+
+    s = Saver("--window-id", win.id)
+    check(wait_until(lambda: "showing aurora" in s.text()), "a saver without options shows the stored style")
+    stored = os.path.join(os.environ["XDG_CONFIG_HOME"], "glimfen-desktop", "saver.json")
+    os.makedirs(os.path.dirname(stored), exist_ok=True)
+    with open(stored + ".new", "w") as f:
+        json.dump({"style": "contour", "palette": "own", "speed": 0.9, "brightness": 0.9}, f)
+    os.rename(stored + ".new", stored)
+    check(wait_until(lambda: "showing contour" in s.text(), timeout=5), "a stored change is applied while it runs")
+    shot3 = os.path.join(RUN, "changed.png")
+    check(wait_until(lambda: screenshot(win.id, shot3) and styles.shows(shot3, "contour"), timeout=5),
+          "and shown")
+    s.proc.send_signal(signal.SIGTERM)
+    check(s.wait_exit(3) == 0, "SIGTERM ends it")
     win.destroy()
 
 
@@ -102,6 +127,17 @@ def scenario_destroy():
     rc = s.wait_exit(3)
     check(rc == 0, f"the window's destruction ends the saver with exit 0 (got {rc})")
     check(s.nothing_drawn_after("stopping: the window went away"), "no frame is drawn after the window went away")
+
+    # The command line's own answers.
+    for args, want in ((["--version"], 0), (["--help"], 0), (["--bogus"], 2), ([], 2),
+                       (["--window-id", "0x"], 2), (["--root", "--speed", "fast"], 2)):
+        r = subprocess.run([SAVER, *args], capture_output=True, text=True, env=dict(os.environ, XSCREENSAVER_WINDOW=""))
+        check(r.returncode == want, f"glimfen-saver {' '.join(args)} exits {want} (got {r.returncode})")
+        if want == 2:
+            check(r.stderr.startswith("glimfen-saver: ") and "usage:" in r.stderr, "with the reason and the usage")
+    r = subprocess.run([SAVER, "--version"], capture_output=True, text=True)
+    version = open(os.path.join(os.path.dirname(SAVER), "VERSION")).read().strip()
+    check(r.stdout.strip() == "glimfen-saver " + version, f"--version says the version in VERSION ({version})")
 
     # A window that does not exist at all: said at once, not a usage error.
     s2 = Saver("--window-id", "0x7ffff0")
