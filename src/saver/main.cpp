@@ -65,11 +65,21 @@ int draw(const Command& command, char* program)
         return 1;
     }
 
+    // The window's GL context becomes the render device's, before anything else asks for
+    // the device. Without one the window is painted black with plain X and left so.
     std::unique_ptr<render::NativeBackground> renderer;
     GlxWindowContext* context = nullptr;
-    if (std::unique_ptr<GlxWindowContext> made = window->makeGlContext(&why)) {
+    std::unique_ptr<GlxWindowContext> made = window->makeGlContext(&why);
+    if (!made) {
+        qWarning("glimfen-saver: no OpenGL for window 0x%lx (%s); the window stays black", window->id(), why.c_str());
+    } else {
         context = made.get();
-        render::Device::useContext(std::move(made));
+        if (!render::Device::useContext(std::move(made))) {
+            context = nullptr; // dropped by the device, which was made already
+            qWarning("glimfen-saver: the render device was made before the window's context; the window stays black");
+        }
+    }
+    if (context) {
         auto view = std::make_unique<ForeignWindowView>(*window, *context);
         ForeignWindowView* v = view.get();
         v->clear();
@@ -79,7 +89,6 @@ int draw(const Command& command, char* program)
         else
             qWarning("glimfen-saver: the renderer cannot run (no GPU device or shader library); the window stays black");
     } else {
-        qWarning("glimfen-saver: no OpenGL for window 0x%lx (%s); the window stays black", window->id(), why.c_str());
         window->fillBlack();
     }
 
