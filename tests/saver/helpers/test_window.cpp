@@ -1,8 +1,8 @@
-/* A plain X window for the saver's tests, filled with mid grey (so an undrawn window is
- * easy to tell): test_window WIDTH HEIGHT prints the window's id as 0x... and keeps the
- * window until it is killed, which destroys the window. */
-#include <stdio.h>
-#include <stdlib.h>
+// A plain X window for the saver's tests, filled with mid grey (so an undrawn window is
+// easy to tell): test_window WIDTH HEIGHT prints the window's id as 0x... and keeps the
+// window until it is killed, which destroys the window.
+#include <cstdio>
+#include <cstdlib>
 
 #include <X11/Xlib.h>
 
@@ -12,13 +12,13 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: test_window WIDTH HEIGHT\n");
         return 2;
     }
-    Display* d = XOpenDisplay(NULL);
+    Display* d = XOpenDisplay(nullptr);
     if (!d) {
         fprintf(stderr, "test_window: no display\n");
         return 1;
     }
     const int s = DefaultScreen(d);
-    Window w = XCreateSimpleWindow(d, RootWindow(d, s), 0, 0, (unsigned)atoi(argv[1]), (unsigned)atoi(argv[2]), 0,
+    Window w = XCreateSimpleWindow(d, RootWindow(d, s), 0, 0, unsigned(std::atoi(argv[1])), unsigned(std::atoi(argv[2])), 0,
                                    0, 0x808080);
     XStoreName(d, w, "saver test window");
     XSelectInput(d, w, StructureNotifyMask);
