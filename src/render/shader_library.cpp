@@ -157,9 +157,11 @@ std::string shaderSourcePath()
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        // <prefix>/bin/program, <prefix>/lib/glimfen-desktop/program, or the saver's own
-        // folder that carries its resources beside it.
-        for (const fs::path& p : {exe.parent_path().parent_path() / "share/glimfen-desktop/shaders/Shaders.glsl",
+        // A program folder that carries its own resources (the screen saver's folder, in
+        // the build tree or copied anywhere) comes first; then <prefix>/bin/program,
+        // <prefix>/lib/glimfen-desktop/program, or a shaders/ folder beside the program.
+        for (const fs::path& p : {exe.parent_path() / "resources/shaders/Shaders.glsl",
+                                  exe.parent_path().parent_path() / "share/glimfen-desktop/shaders/Shaders.glsl",
                                   exe.parent_path().parent_path().parent_path() / "share/glimfen-desktop/shaders/Shaders.glsl",
                                   exe.parent_path() / "shaders/Shaders.glsl"}) {
             if (fs::is_regular_file(p, ec))

@@ -1,0 +1,157 @@
+#!/usr/bin/python3
+"""glimfen-saver run by the real XScreenSaver, in a real X session (Xvfb + openbox, started
+by tests/x_session.sh).
+
+    xscreensaver_test.py SAVER_FOLDER GLIMFEN_RENDER
+
+XScreenSaver runs no hack as root, so as root this runs it as the unprivileged user
+"glimfen-test" (made by scripts/setup), otherwise as the current user. Its HOME is a
+temporary folder holding a copy of the saver folder (program, VERSION, resources/) and a
+~/.xscreensaver whose programs list is the one entry
+    GL: "Glimfen Desktop" <copied program> --root
+`xscreensaver-command --activate` must run the copied glimfen-saver on XScreenSaver's
+window with the style shown on the screen, `--deactivate` must end it, and a style stored
+in saver.json must show at the next activation.
+"""
+
+import json
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from saver_checks import Styles, check, fail, run, screenshot, wait_until
+
+TEST_USER = "glimfen-test"
+
+
+def saver_pids(program):
+    """Processes running the copied program."""
+    pids = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.readlink(f"/proc/{entry}/exe") == program:
+                pids.append(int(entry))
+        except OSError:
+            pass
+    return pids
+
+
+def main():
+    saver_folder, render_tool = sys.argv[1:3]
+    if os.getuid() == 0:
+        try:
+            user = pwd.getpwnam(TEST_USER)
+        except KeyError:
+            fail(f"no user {TEST_USER}: scripts/setup makes it")
+    else:
+        user = pwd.getpwuid(os.getuid())
+
+    with tempfile.TemporaryDirectory(prefix="glimfen-xscreensaver-") as tmp:
+        styles = Styles(render_tool, tmp)
+        home = os.path.join(tmp, "home")
+        folder = os.path.join(home, "saver")
+        os.makedirs(home)
+        os.mkdir(folder)
+        for name in ("glimfen-saver", "VERSION"):
+            shutil.copy2(os.path.join(saver_folder, name), folder)
+        shutil.copytree(os.path.join(saver_folder, "resources"), os.path.join(folder, "resources"))
+        program = os.path.join(folder, "glimfen-saver")
+        with open(os.path.join(home, ".xscreensaver"), "w") as f:
+            f.write("mode:\t\tone\n"
+                    "selected:\t0\n"
+                    "timeout:\t1:00:00\n"
+                    "lock:\t\tFalse\n"
+                    "splash:\t\tFalse\n"
+                    "fade:\t\tFalse\n"
+                    "unfade:\t\tFalse\n"
+                    f'programs:\tGL: "Glimfen Desktop" {program} --root \\n\n')
+        config = os.path.join(home, ".config")
+        runtime = os.path.join(home, "run")
+        os.makedirs(os.path.join(config, "glimfen-desktop"))
+        os.mkdir(runtime, 0o700)
+        os.chmod(tmp, 0o755)
+        for root, dirs, files in os.walk(home):
+            for n in [root] + [os.path.join(root, x) for x in dirs + files]:
+                os.chown(n, user.pw_uid, user.pw_gid)
+
+        env = {
+            "HOME": home,
+            "USER": user.pw_name,
+            "LOGNAME": user.pw_name,
+            "DISPLAY": os.environ["DISPLAY"],
+            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            "XDG_CONFIG_HOME": config,
+            "XDG_RUNTIME_DIR": runtime,
+            "QT_LOGGING_RULES": "glimfen.saver.frames.debug=true",
+        }
+        as_user = ["runuser", "-u", user.pw_name, "--"] if os.getuid() == 0 else []
+        log_path = os.path.join(tmp, "xscreensaver.log")
+        log = open(log_path, "w")
+        daemon = subprocess.Popen(as_user + ["env", "-i"] + [f"{k}={v}" for k, v in env.items()] +
+                                  ["xscreensaver", "--no-splash", "--verbose"],
+                                  stdout=log, stderr=subprocess.STDOUT)
+
+        def command(*args):
+            return subprocess.run(as_user + ["env", "-i"] + [f"{k}={v}" for k, v in env.items()] +
+                                  ["xscreensaver-command", *args], capture_output=True, text=True)
+
+        def log_text():
+            return open(log_path).read()
+
+        try:
+            check(wait_until(lambda: command("-time").returncode == 0, timeout=20),
+                  "XScreenSaver runs as " + user.pw_name)
+
+            def activation(style, shot_name):
+                r = command("--activate")
+                if r.returncode != 0:
+                    fail("xscreensaver-command --activate: " + r.stderr + log_text())
+                pids = wait_until(lambda: saver_pids(program), timeout=20)
+                check(pids, "--activate runs the copied glimfen-saver" + ("" if pids else ":\n" + log_text()))
+                shot = os.path.join(tmp, shot_name)
+
+                def shows():
+                    return screenshot("root", shot) and styles.shows(shot, style)
+                check(wait_until(shows, timeout=20, step=0.5),
+                      f"the screen shows {style} (colours nearest {styles.nearest(shot)})")
+                # Where a person wants to look at the screen: GLIMFEN_SAVER_SHOT_DIR keeps a copy.
+                keep = os.environ.get("GLIMFEN_SAVER_SHOT_DIR")
+                if keep:
+                    shutil.copy(shot, os.path.join(keep, shot_name))
+                r = command("--deactivate")
+                if r.returncode != 0:
+                    fail("xscreensaver-command --deactivate: " + r.stderr)
+                check(wait_until(lambda: not saver_pids(program), timeout=10), "--deactivate ends glimfen-saver")
+                stops = log_text().count("glimfen-saver: stopping: SIGTERM")
+                check(stops == activations[0] + 1, "it stopped on XScreenSaver's SIGTERM")
+                activations[0] += 1
+
+            activations = [0]
+
+            activation("aurora", "xscreensaver-aurora.png")
+            check("with GLX on visual" in log_text(), "the saver draws with GLX into XScreenSaver's window")
+
+            stored = os.path.join(config, "glimfen-desktop", "saver.json")
+            with open(stored, "w") as f:
+                json.dump({"style": "contour", "palette": "own", "speed": 0.9, "brightness": 0.9}, f)
+            os.chown(stored, user.pw_uid, user.pw_gid)
+            activation("contour", "xscreensaver-contour.png")
+        finally:
+            command("-exit")
+            try:
+                daemon.wait(10)
+            except subprocess.TimeoutExpired:
+                daemon.kill()
+                daemon.wait()
+            for pid in saver_pids(program):
+                os.kill(pid, 9)
+
+
+if __name__ == "__main__":
+    main()
