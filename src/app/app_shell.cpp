@@ -18,6 +18,7 @@
 #include "app/panel_model.h"
 #include "app/panel_window.h"
 #include "app/still_reasons.h"
+#include "app/strips_model.h"
 #include "app/tray.h"
 #include "app/updates.h"
 #include "desktop/desktop_controller.h"
@@ -96,6 +97,35 @@ private:
     DesktopController& m_controller;
 };
 
+// The editor's view of the screens and the desktop windows.
+class ShellStrips final : public StripsDesktop {
+public:
+    explicit ShellStrips(DesktopController& controller) : m_controller(controller) {}
+    std::vector<Screen> screens() override
+    {
+        std::vector<Screen> out;
+        for (const ScreenInfo& s : m_controller.screens())
+            out.push_back({s.stableID, s.displayID, s.frame});
+        return out;
+    }
+    std::optional<GlobalPoint> pointer() override { return m_controller.pointer(); }
+    std::vector<std::uint32_t> windowScreens() override
+    {
+        std::vector<std::uint32_t> out;
+        for (const auto& w : m_controller.windows())
+            out.push_back(w->screenID());
+        return out;
+    }
+    void setWindowStrips(std::size_t window, const EdgeStrips& strips) override
+    {
+        if (window < m_controller.windows().size())
+            m_controller.windows()[window]->setStrips(strips);
+    }
+
+private:
+    DesktopController& m_controller;
+};
+
 AppShell::AppShell(ControlService& control, Options options) : m_control(control), m_options(options)
 {
     m_prefs = std::make_unique<SharedPrefs>(Prefs::shared());
@@ -123,6 +153,15 @@ PanelModel& AppShell::panelModel()
         m_panelModel = std::make_unique<PanelModel>(Prefs::shared(), *m_desktop,
                                                     autostartLoginItem(QCoreApplication::applicationFilePath()));
     return *m_panelModel;
+}
+
+StripsModel& AppShell::stripsModel()
+{
+    if (!m_stripsModel) {
+        m_stripsDesktop = std::make_unique<ShellStrips>(*m_controller);
+        m_stripsModel = std::make_unique<StripsModel>(Prefs::shared(), *m_stripsDesktop);
+    }
+    return *m_stripsModel;
 }
 
 AppShell::~AppShell()
@@ -160,6 +199,7 @@ void AppShell::launch()
     m_actions->onStrips = [this] { showStrips(); };
     m_actions->onUpdates = checkForUpdates;
     m_actions->onQuit = [this] { quit(); };
+    m_actions->onOpenPanel = [this] { openPanel(); };
     m_panel = std::make_unique<PanelWindow>();
     m_panel->onQuit = [this] { quit(); };
     registerPanelTypes(*m_panel->engine(), *m_brand);
@@ -168,6 +208,11 @@ void AppShell::launch()
     m_panel->setSource(QUrl(QStringLiteral("qrc:/glimfen/qml/PanelView.qml")));
 
     QPointer<AppShell> self(this);
+    // 3. Screens added, removed or moved refresh the editor's list.
+    m_controller->onScreensChanged = [self] {
+        if (self)
+            self->stripsModel().refreshScreens();
+    };
     // 4. The desktop windows appear.
     m_controller->start();
 
@@ -240,8 +285,13 @@ void AppShell::showStrips()
 {
     if (m_panel && m_panel->isVisible())
         m_panel->hide();
+    StripsModel& editor = stripsModel();
+    editor.refreshScreens();
     if (!m_strips) {
         m_strips = std::make_unique<StripsWindow>();
+        registerPanelTypes(*m_strips->engine(), *m_brand);
+        m_strips->setInitialProperties({{QStringLiteral("editor"), QVariant::fromValue<QObject*>(&editor)},
+                                        {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_actions.get())}});
         m_strips->setSource(QUrl(QStringLiteral("qrc:/glimfen/qml/StripsView.qml")));
     }
     m_strips->present();
@@ -282,7 +332,6 @@ int runDesktop(int argc, char** argv, AppShell::Options options)
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("glimfen-desktop"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Glimfen Desktop"));
     QApplication::setDesktopFileName(QStringLiteral("glimfen-desktop"));
     QApplication::setQuitOnLastWindowClosed(false);
 

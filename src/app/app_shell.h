@@ -23,6 +23,8 @@ class SharedPrefs;
 class StripsWindow;
 class Tray;
 class ShellDesktop;
+class StripsModel;
+class ShellStrips;
 
 class AppShell final : public QObject {
 public:
@@ -48,8 +50,9 @@ public:
 
     DesktopController& controller() { return *m_controller; }
     PanelWindow& panel() { return *m_panel; }
-    // The panel's model, made on first use.
+    // The panel's model and the editor's, each made on first use.
     PanelModel& panelModel();
+    StripsModel& stripsModel();
 
 private:
     void honourOpenOnLaunch();
@@ -62,6 +65,8 @@ private:
     std::unique_ptr<BrandColours> m_brand;
     std::unique_ptr<PanelActions> m_actions;
     std::unique_ptr<PanelModel> m_panelModel;
+    std::unique_ptr<ShellStrips> m_stripsDesktop;
+    std::unique_ptr<StripsModel> m_stripsModel;
     std::unique_ptr<Tray> m_tray;
     std::unique_ptr<PanelWindow> m_panel;
     std::unique_ptr<StripsWindow> m_strips;

@@ -13,6 +13,7 @@
 #include <QSvgRenderer>
 
 #include "app/brand.h"
+#include "app/screen_tile.h"
 
 namespace glimfen {
 
@@ -175,6 +176,7 @@ void registerPanelTypes(QQmlEngine& engine, BrandColours& brand)
     if (!registered) {
         registered = true;
         qmlRegisterType<TilePicture>("Glimfen", 1, 0, "TilePicture");
+        qmlRegisterType<ScreenTile>("Glimfen", 1, 0, "ScreenTile");
         qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/glimfen/qml/Theme.qml")), "Glimfen", 1, 0, "Theme");
         qmlRegisterUncreatableType<PanelActions>("Glimfen", 1, 0, "PanelActions", QStringLiteral("from the shell"));
     }

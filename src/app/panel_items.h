@@ -55,12 +55,14 @@ class PanelActions final : public QObject {
     Q_PROPERTY(bool saverAvailable READ saverAvailable CONSTANT)
 
 public:
-    std::function<void()> onStrips, onSaver, onUpdates, onQuit;
+    std::function<void()> onStrips, onSaver, onUpdates, onQuit, onOpenPanel;
     bool saverAvailable() const { return bool(onSaver); }
     Q_INVOKABLE void strips() { run(onStrips); }
     Q_INVOKABLE void saver() { run(onSaver); }
     Q_INVOKABLE void updates() { run(onUpdates); }
     Q_INVOKABLE void quit() { run(onQuit); }
+    // The editor's "Back to Settings".
+    Q_INVOKABLE void openPanel() { run(onOpenPanel); }
 
 private:
     static void run(const std::function<void()>& f)

@@ -105,13 +105,25 @@ StripsWindow::StripsWindow()
     setTitle(QStringLiteral("Edge Strips"));
     setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setResizeMode(QQuickView::SizeViewToRootObject);
+    // Fixed in size, the height following the content as strips are switched on and off.
     connect(this, &QQuickView::statusChanged, this, [this] {
         if (QQuickItem* root = rootObject()) {
-            const QSize s(qRound(root->width()), qRound(root->height()));
-            setMinimumSize(s);
-            setMaximumSize(s);
+            connect(root, &QQuickItem::implicitHeightChanged, this, [this] { fitContent(); });
+            fitContent();
         }
     });
+}
+
+void StripsWindow::fitContent()
+{
+    QQuickItem* root = rootObject();
+    if (!root)
+        return;
+    const QSize s(qRound(root->implicitWidth()), qRound(root->implicitHeight()));
+    root->setHeight(s.height());
+    setMinimumSize(s);
+    setMaximumSize(s);
+    resize(s);
 }
 
 void StripsWindow::present()

@@ -52,6 +52,7 @@ public:
     void present();
 
 private:
+    void fitContent();
     bool m_placed = false;
 };
 

@@ -6,6 +6,7 @@
 #include <QSizeF>
 #include <QVariantMap>
 
+#include "app/panel_model.h"
 #include "settings/prefs.h"
 
 namespace glimfen {
@@ -208,6 +209,11 @@ QVariantList StripsModel::mapTiles(double maxWidth, double maxHeight) const
 QString StripsModel::pointsText(double value)
 {
     return QString::number(std::trunc(value), 'f', 0) + QStringLiteral(" pt");
+}
+
+QString StripsModel::percentText(double value)
+{
+    return PanelModel::percentText(value);
 }
 
 QString StripsModel::edgeName(int edge)

@@ -89,6 +89,8 @@ public:
     // "179 pt" for 179.9 (truncated).
     Q_INVOKABLE static QString pointsText(double value);
     Q_INVOKABLE static QString edgeName(int edge);
+    // "26%" for 0.257 (rounded, halves away from zero).
+    Q_INVOKABLE static QString percentText(double value);
 
 Q_SIGNALS:
     void screensChanged();

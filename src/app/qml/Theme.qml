@@ -11,6 +11,7 @@ QtObject {
     }
     readonly property font headline: sized(1.0, Font.Bold)
     readonly property font body: sized(1.0, Font.Normal)
+    readonly property font bodyMedium: sized(1.0, Font.Medium)
     readonly property font callout: sized(0.92, Font.Normal)
     readonly property font caption: sized(0.77, Font.Normal)
     readonly property font captionMedium: sized(0.77, Font.Medium)

@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Glimfen
+
+// One edge of the selected screen: on or off, and while on its width, fade and darkness.
+Rectangle {
+    id: row
+    required property var editor
+    required property int edge
+    readonly property var strip: (editor.revision, editor.strip(edge))
+
+    implicitHeight: content.implicitHeight + 20
+    radius: 8
+    color: Qt.rgba(Brand.text.r, Brand.text.g, Brand.text.b, strip.on ? 0.05 : 0.025)
+
+    ColumnLayout {
+        id: content
+        anchors.fill: parent
+        anchors.margins: 10
+        spacing: 6
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                text: row.editor.edgeName(row.edge)
+                font: Theme.bodyMedium
+                color: Brand.text
+            }
+            Item { Layout.fillWidth: true }
+            Switch {
+                objectName: "edgeSwitch" + row.edge
+                checked: row.strip.on
+                scale: Theme.small
+                Accessible.name: row.editor.edgeName(row.edge)
+                onToggled: row.editor.setStripOn(row.edge, checked)
+            }
+        }
+        ColumnLayout {
+            visible: row.strip.on
+            Layout.fillWidth: true
+            Layout.leftMargin: 4
+            spacing: 6
+            LabelledSlider {
+                objectName: "width" + row.edge
+                Layout.fillWidth: true
+                title: "Width"
+                from: 20; to: 700
+                value: row.strip.width
+                valueText: row.editor.pointsText(row.strip.width)
+                onMoved: (v) => row.editor.setStripWidth(row.edge, v)
+            }
+            LabelledSlider {
+                objectName: "fade" + row.edge
+                Layout.fillWidth: true
+                title: "Fade"
+                from: 0; to: 300
+                value: row.strip.fade
+                valueText: row.editor.pointsText(row.strip.fade)
+                onMoved: (v) => row.editor.setStripFade(row.edge, v)
+            }
+            LabelledSlider {
+                objectName: "darkness" + row.edge
+                Layout.fillWidth: true
+                title: "Darkness"
+                from: 0.2; to: 1.0
+                value: row.strip.darkness
+                valueText: row.editor.percentText(row.strip.darkness)
+                onMoved: (v) => row.editor.setStripDarkness(row.edge, v)
+            }
+        }
+    }
+}
