@@ -6,16 +6,21 @@
 # a runtime folder of its own; the command, whoever runs it, reaches it through the
 # socket's full path. The command sees WAYLAND_DISPLAY, SWAYSOCK, XDG_SESSION_TYPE=wayland,
 # DBUS_SESSION_BUS_ADDRESS, DBUS_SYSTEM_BUS_ADDRESS, and its own XDG_RUNTIME_DIR and
-# XDG_CONFIG_HOME; DISPLAY is unset (sway runs without Xwayland).
-#   usage: wayland_session.sh [--weston] COMMAND [ARG...]
+# XDG_CONFIG_HOME, and GLIMFEN_COMPOSITOR_LOG (the compositor's debug log); DISPLAY is
+# unset (sway runs without Xwayland).
+#   usage: wayland_session.sh [--weston | --nested] COMMAND [ARG...]
 #   --weston: a headless weston instead, a compositor without the layer-shell protocol.
+#   --nested: the command's sway runs inside the headless one (its outputs are windows
+#   there): headless outputs cannot be removed, nested ones go when their window is closed
+#   (`swaymsg -s "$GLIMFEN_HOST_SWAYSOCK" '[app_id=wlroots title=".* - WL-2"] kill'`).
 set -euo pipefail
 
 compositor=sway
-if [ "${1:-}" = "--weston" ]; then
-  compositor=weston
-  shift
-fi
+nested=
+case "${1:-}" in
+--weston) compositor=weston; shift ;;
+--nested) nested=1; shift ;;
+esac
 test_user=glimfen-test
 
 tmp=$(mktemp -d -t glimfen-wayland.XXXXXX)
@@ -46,7 +51,8 @@ chmod 700 "$tmp/compositor/run"
 cat >"$tmp/compositor/sway.config" <<'EOF'
 xwayland disable
 focus_follows_mouse no
-output * mode --custom 1920x1080@60Hz
+default_border none
+output HEADLESS-1 mode --custom 1920x1080@60Hz
 EOF
 [ ${#as_test_user[@]} -gt 0 ] && chown -R "$test_user:" "$tmp/compositor"
 run_dir="$tmp/compositor/run"
@@ -58,7 +64,7 @@ env -i PATH="$PATH" HOME="$tmp/compositor" XDG_RUNTIME_DIR="$run_dir" XDG_CONFIG
       exec weston --backend=headless-backend.so --width=1920 --height=1080 --use-pixman --idle-time=0 \
         --socket=wayland-1 --no-config
     fi
-    exec sway --config "$1/sway.config"' "$compositor" "$tmp/compositor" >"$tmp/compositor.log" 2>&1 &
+    exec sway --debug --config "$1/sway.config"' "$compositor" "$tmp/compositor" >"$tmp/compositor.log" 2>&1 &
 pids+=($!)
 
 for _ in $(seq 150); do
@@ -67,11 +73,30 @@ for _ in $(seq 150); do
   sleep 0.1
 done
 [ -S "$run_dir/wayland-1" ] || { echo "wayland_session: $compositor did not start" >&2; cat "$tmp/compositor.log" >&2; exit 1; }
-export WAYLAND_DISPLAY="$run_dir/wayland-1" XDG_SESSION_TYPE=wayland
+export WAYLAND_DISPLAY="$run_dir/wayland-1" XDG_SESSION_TYPE=wayland GLIMFEN_COMPOSITOR_LOG="$tmp/compositor.log"
 unset DISPLAY
 if [ "$compositor" = sway ]; then
   SWAYSOCK=$(compgen -G "$run_dir/sway-ipc.*.sock" | head -n1)
   export SWAYSOCK
+  for _ in $(seq 100); do
+    swaymsg -t get_outputs >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+fi
+if [ -n "$nested" ]; then
+  env -i PATH="$PATH" XDG_RUNTIME_DIR="$run_dir" WAYLAND_DISPLAY=wayland-1 \
+    WLR_BACKENDS=wayland WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    "${as_test_user[@]}" sway --debug --config "$tmp/compositor/sway.config" >"$tmp/nested.log" 2>&1 &
+  pids+=($!)
+  inner=
+  for _ in $(seq 150); do
+    inner=$(compgen -G "$run_dir/sway-ipc.*.sock" | grep -vxF "$SWAYSOCK" | head -n1 || true)
+    [ -S "$run_dir/wayland-2" ] && [ -n "$inner" ] && break
+    sleep 0.1
+  done
+  [ -n "$inner" ] || { echo "wayland_session: the nested sway did not start" >&2; cat "$tmp/nested.log" >&2; exit 1; }
+  export GLIMFEN_HOST_SWAYSOCK="$SWAYSOCK" SWAYSOCK="$inner" WAYLAND_DISPLAY="$run_dir/wayland-2"
+  export GLIMFEN_COMPOSITOR_LOG="$tmp/nested.log"
   for _ in $(seq 100); do
     swaymsg -t get_outputs >/dev/null 2>&1 && break
     sleep 0.1
