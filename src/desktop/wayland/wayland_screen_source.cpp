@@ -22,6 +22,12 @@ QString serialFromDescription(const QString& description, const QString& make, c
     return middle.trimmed();
 }
 
+QString outputStableID(const QString& make, const QString& model, const QString& description, const QString& name,
+                       std::uint32_t globalName)
+{
+    return stableID(make, model, serialFromDescription(description, make, model, name), name, globalName);
+}
+
 WaylandScreenSource::WaylandScreenSource(std::shared_ptr<WaylandConnection> connection)
     : m_connection(std::move(connection))
 {
@@ -50,8 +56,7 @@ std::vector<ScreenInfo> WaylandScreenSource::screens()
     for (const WaylandOutput* o : outputs) {
         ScreenInfo info;
         info.displayID = o->globalName;
-        info.stableID = stableID(o->make, o->model, serialFromDescription(o->description, o->make, o->model, o->name),
-                                 o->name, o->globalName);
+        info.stableID = outputStableID(o->make, o->model, o->description, o->name, o->globalName);
         info.geometry = o->logicalGeometry();
         info.frame = space.frame(info.geometry);
         info.backingScale = o->scale;

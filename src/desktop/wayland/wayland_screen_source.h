@@ -20,6 +20,10 @@ class WaylandConnection;
 // the only place the core protocols carry it; empty when the description has another form.
 QString serialFromDescription(const QString& description, const QString& make, const QString& model,
                               const QString& name);
+// An output's stable id: the X11 rule (make|model|serial, the connector added when there is
+// no serial; the connector alone without make and model) over what the output reports.
+QString outputStableID(const QString& make, const QString& model, const QString& description, const QString& name,
+                       std::uint32_t globalName);
 
 class WaylandScreenSource : public QObject, public ScreenSource {
     Q_OBJECT
