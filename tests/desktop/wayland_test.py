@@ -43,7 +43,7 @@ def live_surfaces():
     return len(made) - destroyed
 
 
-def running(d, names=None, settle=0.5, window=3.0):
+def running(d, settle=0.5, window=3.0):
     """Outputs that showed a frame during `window` seconds."""
     return st.running_screens(d, settle, window)
 

@@ -32,8 +32,8 @@ public:
     long framesShown() const { return m_frames; }
 
 private:
-    // Shows `drawable` (black when null); with `pace`, asks for the frame callback that
-    // lets the next frame be drawn.
+    // Shows `drawable` (black when null) and asks for the frame callback that lets the
+    // next frame be drawn; false when the surface cannot show anything yet (or any more).
     bool show(const render::Texture* drawable);
     void frameCallback();
     void schedule();
