@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QLoggingCategory>
-#include <QMessageBox>
 #include <QPalette>
 #include <QPointer>
 #include <QQmlEngine>
@@ -23,6 +23,7 @@
 #include "app/updates.h"
 #include "desktop/desktop_controller.h"
 #include "desktop/shared_prefs.h"
+#include "desktop/wayland/wayland_platform.h"
 #include "desktop/x11_platform.h"
 #include "settings/defaults_store.h"
 #include "settings/prefs.h"
@@ -35,26 +36,32 @@ namespace glimfen {
 
 namespace {
 
+// A compositor is named and the session (or Qt's platform, when chosen) is Wayland's; a
+// session of unknown type with a compositor counts as Wayland too.
 bool waylandSession()
 {
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return false;
     const QByteArray type = qgetenv("XDG_SESSION_TYPE");
-    if (type == "wayland")
-        return true;
-    return type.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return type == "wayland" || qgetenv("QT_QPA_PLATFORM").startsWith("wayland") || type.isEmpty();
 }
 
-int refuseWayland(int argc, char** argv)
+// A Wayland compositor without wlr-layer-shell (GNOME): said on stderr and once as a
+// desktop notification (there is no window of ours it could be shown in).
+int refuseCompositor()
 {
     const QString text = QStringLiteral(
-        "Glimfen Desktop needs an X11 session for now: on Wayland it cannot put a window under "
-        "the desktop. Log in to an X11 session to use it.");
-    fprintf(stderr, "glimfen-desktop: %s\n", qPrintable(text));
-    // Through Xwayland where there is one, so the message shows whatever the compositor.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Glimfen Desktop"), text, QMessageBox::Ok);
-    box.exec();
+        "Glimfen Desktop needs a compositor with the layer-shell protocol (sway, KDE Plasma, Hyprland\u2026); "
+        "GNOME on Wayland does not offer it. Log in to an X11 session to use it there.");
+    fprintf(stderr, "glimfen-desktop: %s\n", text.toUtf8().constData());
+    QDBusMessage notify = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    notify << QStringLiteral("Glimfen Desktop") << 0u << QStringLiteral("glimfen-desktop")
+           << QStringLiteral("Glimfen Desktop") << text.toHtmlEscaped() << QStringList() << QVariantMap() << -1;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(notify, QDBus::Block, 5000);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        qInfo("glimfen-desktop: the notification could not be shown (%s)", qPrintable(reply.errorMessage()));
     return 1;
 }
 
@@ -131,8 +138,10 @@ AppShell::AppShell(ControlService& control, Options options) : m_control(control
     m_prefs = std::make_unique<SharedPrefs>(Prefs::shared());
     // The render device draws with the windows' GL context; without one the windows cannot
     // show the native renderer.
-    QtGlContext* context = startRendering("glimfen-desktop");
-    m_controller = std::make_unique<DesktopController>(*m_prefs, makeX11Platform(context));
+    if (m_options.wayland)
+        m_controller = std::make_unique<DesktopController>(*m_prefs, makeWaylandPlatform(m_options.wayland));
+    else
+        m_controller = std::make_unique<DesktopController>(*m_prefs, makeX11Platform(startRendering("glimfen-desktop")));
     m_desktop = std::make_unique<ShellDesktop>(*m_controller);
 
     m_control.onShowPanel = [this] {
@@ -325,15 +334,27 @@ void AppShell::quit()
 
 int runDesktop(int argc, char** argv, AppShell::Options options)
 {
-    if (waylandSession() && qEnvironmentVariableIsEmpty("GLIMFEN_ALLOW_XWAYLAND"))
-        return refuseWayland(argc, argv);
-    // The desktop windows are X11 windows.
+    // The desktop windows are layer-shell surfaces on a Wayland session, else X11 windows
+    // (GLIMFEN_ALLOW_XWAYLAND: X11 windows through Xwayland). The tray and the panel are
+    // Qt's, on whichever platform the session has.
+    const bool wayland = waylandSession() && qEnvironmentVariableIsEmpty("GLIMFEN_ALLOW_XWAYLAND");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QT_QPA_PLATFORM", wayland ? "wayland;xcb" : "xcb");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("glimfen-desktop"));
     QApplication::setDesktopFileName(QStringLiteral("glimfen-desktop"));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    if (wayland) {
+        QString why;
+        options.wayland = connectToCompositor(&why);
+        if (!options.wayland) {
+            fprintf(stderr, "glimfen-desktop: %s\n", why.toUtf8().constData());
+            return 1;
+        }
+        if (!offersLayerShell(*options.wayland))
+            return refuseCompositor();
+    }
 
     ControlService control;
     switch (control.claim()) {
@@ -356,7 +377,7 @@ int runDesktop(int argc, char** argv, AppShell::Options options)
         break;
     }
 
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    if (!wayland && QGuiApplication::platformName() != QLatin1String("xcb")) {
         qWarning("glimfen-desktop: needs an X11 display (the platform is \"%s\")",
                  qPrintable(QGuiApplication::platformName()));
         return 1;

@@ -18,6 +18,7 @@ class ControlService;
 class DesktopController;
 class PanelActions;
 class PanelModel;
+class WaylandConnection;
 class PanelWindow;
 class SharedPrefs;
 class StripsWindow;
@@ -31,6 +32,9 @@ public:
     struct Options {
         bool openPanel = false;  // --panel: open the panel once the desktops are up
         bool openStrips = false; // --strips
+        // On a Wayland session: the desktop host's connection to the compositor (the
+        // desktop windows are layer-shell surfaces); absent on X11.
+        std::shared_ptr<WaylandConnection> wayland;
     };
 
     AppShell(ControlService& control, Options options);

@@ -274,15 +274,14 @@ def scenario_sni():
 
 
 def scenario_wayland():
+    # A Wayland session whose compositor cannot be reached: no X11 window is made in its
+    # place (the Wayland host's own tests run on a real compositor).
     env = {"XDG_SESSION_TYPE": "wayland", "WAYLAND_DISPLAY": "wayland-glimfen-test"}
     p = start(env=env)
     try:
-        box = wait_until(lambda: windows("^Glimfen Desktop$"), 15)
-        check(box, "a message box shows on a Wayland session")
-        key(box[0], "Return")
-        p.wait(10)
-        check(p.returncode == 1, f"and the program exits 1 ({p.returncode})")
-        check("X11 session" in text(p), "with a clear message on stderr")
+        p.wait(30)
+        check(p.returncode == 1, f"the program exits 1 ({p.returncode})")
+        check("cannot connect to the Wayland compositor" in text(p), "with a clear message on stderr")
         check(not st.desktop_windows(), "no desktop window was made")
     finally:
         stop(p)

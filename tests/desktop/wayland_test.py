@@ -1,0 +1,257 @@
+#!/usr/bin/python3
+"""End-to-end checks of glimfen-desktop on Wayland: a private headless sway (or a nested
+one, or weston) started by tests/wayland_session.sh, with private D-Bus buses.
+
+    wayland_test.py SCENARIO GLIMFEN_DESKTOP
+
+Scenarios: outputs (run with --nested), pictures, coverage, input, idle, nolayershell
+(run with --weston); and cost, which is not a test: it prints the CPU time the program
+spends per presented frame for a few styles.
+The program logs every frame it shows ("frame OUTPUT N"); sway's debug log names every
+layer surface made and destroyed.
+"""
+
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import session_test as st  # noqa: E402  (the X11 session tests' helpers)
+from session_test import Desktop, check, cpu_seconds, defaults, fail, run, wait_until  # noqa: E402
+
+
+def outputs():
+    """sway's outputs: name -> record."""
+    return {o["name"]: o for o in json.loads(run("swaymsg", "-r", "-t", "get_outputs"))}
+
+
+def layer_surfaces():
+    """Our layer surfaces alive in the compositor, from its debug log: (made, destroyed)."""
+    with open(os.environ["GLIMFEN_COMPOSITOR_LOG"], errors="replace") as f:
+        text = f.read()
+    made = re.findall(r"new layer surface: namespace glimfen-desktop layer (\d+) anchor (\d+)", text)
+    destroyed = text.count("Layer surface destroyed (glimfen-desktop)")
+    return made, destroyed
+
+
+def live_surfaces():
+    made, destroyed = layer_surfaces()
+    return len(made) - destroyed
+
+
+def running(d, settle=0.5, window=3.0):
+    """Outputs that showed a frame during `window` seconds."""
+    return st.running_screens(d, settle, window)
+
+
+def stable_id(o):
+    """The strips key of an output: make|model|serial, the connector added without a serial."""
+    sid = "|".join([o["make"], o["model"], o["serial"]])
+    return sid if o["serial"] else sid + "@" + o["name"]
+
+
+def new_output():
+    before = set(outputs())
+    run("swaymsg", "create_output")
+    check(wait_until(lambda: len(outputs()) == len(before) + 1, 10), "sway made a second output")
+    return (set(outputs()) - before).pop()
+
+
+def mean(png, x, y, w, h):
+    out = run("convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-resize", "1x1!", "-depth", "8", "txt:-")
+    return tuple(int(v) for v in re.search(r"\((\d+),(\d+),(\d+)", out).groups())
+
+
+def shot(name):
+    path = os.path.join(os.environ.get("GLIMFEN_SHOTS") or st.RUN, f"wayland-{name}.png")
+    run("grim", "-o", name, path)
+    return path
+
+
+# --- scenarios ---------------------------------------------------------------------
+
+def scenario_outputs():
+    # Nested sway: its outputs are windows of the headless one, so one can be unplugged.
+    host = os.environ["GLIMFEN_HOST_SWAYSOCK"]
+    d = Desktop()
+    try:
+        first = list(outputs())
+        check(wait_until(lambda: live_surfaces() == len(first), 30),
+              f"one layer surface per output at start ({live_surfaces()} for {first})")
+        made, _ = layer_surfaces()
+        check(all(layer == "0" and anchor == "15" for layer, anchor in made),
+              f"on the background layer, anchored to all four edges: {made}")
+        second = new_output()
+        check(wait_until(lambda: live_surfaces() == 2, 20), "a surface for the new output")
+        check(wait_until(lambda: running(d) == set(outputs()), 30), f"both outputs run: {running(d)}")
+        run("swaymsg", "-s", host, f'[title=" - {second}$"] kill')
+        check(wait_until(lambda: len(outputs()) == 1, 10), "the output went")
+        check(wait_until(lambda: live_surfaces() == 1, 20), "its surface went with it")
+        check(wait_until(lambda: running(d) == set(first), 20), "the remaining output keeps running")
+        check(d.proc.poll() is None, "the program keeps running")
+    finally:
+        check(d.stop() == 0, "SIGTERM stops the program cleanly")
+    check(wait_until(lambda: live_surfaces() == 0, 10), "no surface is left")
+
+
+def scenario_pictures():
+    second = new_output()
+    strips = '{"left":{"on":true,"width":200,"fade":0,"darkness":1},' \
+             '"right":{"on":false,"width":180,"fade":80,"darkness":1},' \
+             '"top":{"on":false,"width":180,"fade":80,"darkness":1},' \
+             '"bottom":{"on":false,"width":180,"fade":80,"darkness":1}}'
+    defaults("write", "strips." + stable_id(outputs()[second]), "-json", strips)
+    d = Desktop()
+    try:
+        names = set(outputs())
+        check(wait_until(lambda: running(d) == names, 40), f"every output runs: {running(d)}")
+        for name in sorted(names):
+            png = shot(name)
+            left = mean(png, 20, 300, 150, 400)
+            body = mean(png, 800, 300, 600, 400)
+            print(name, "left", left, "body", body)
+            # snow: a dark blue gradient (#0b1422 give or take) with white flakes
+            check(body[2] > body[0] and 15 <= body[2] <= 80 and body[1] >= 8,
+                  f"{name} shows the style's blue background: {body}")
+            if name == second:
+                check(max(left) <= 3, f"{name} has its stored left strip: {left}")
+            else:
+                check(left[2] >= 15, f"{name} has no strip: {left}")
+    finally:
+        d.stop()
+
+
+def scenario_coverage():
+    second = new_output()
+    d = Desktop()
+    cover = None
+    try:
+        names = set(outputs())
+        check(wait_until(lambda: running(d) == names, 40), "both outputs run")
+        run("swaymsg", "focus", "output", second)
+        cover = subprocess.Popen(["foot", "--app-id", "glimfen-cover", "sleep", "600"],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        check(wait_until(lambda: "glimfen-cover" in run("swaymsg", "-t", "get_tree"), 20), "the test window opened")
+        run("swaymsg", "[app_id=glimfen-cover]", "fullscreen", "enable")
+        others = names - {second}
+        check(wait_until(lambda: running(d) == others, 30), f"a fullscreen window on {second} pauses it only")
+        run("swaymsg", "[app_id=glimfen-cover]", "fullscreen", "disable")
+        check(wait_until(lambda: running(d) == names, 30), f"{second} resumes when the window leaves fullscreen")
+    finally:
+        if cover:
+            cover.terminate()
+            cover.wait()
+        d.stop()
+
+
+def scenario_input():
+    second = new_output()
+    d = Desktop()
+    try:
+        check(wait_until(lambda: live_surfaces() == 2, 30), "two surfaces")
+        check(wait_until(lambda: running(d) == set(outputs()), 40), "both outputs run")
+        first = next(n for n in outputs() if n != second)
+        run("swaymsg", "focus", "output", first)
+        check(outputs()[first]["focused"], f"{first} has the focus")
+        r = outputs()[second]["rect"]
+        x, y = r["x"] + r["width"] // 2, r["y"] + r["height"] // 2
+        run("swaymsg", "seat", "seat0", "cursor", "set", str(x), str(y))
+        run("swaymsg", "seat", "seat0", "cursor", "press", "button1")
+        run("swaymsg", "seat", "seat0", "cursor", "release", "button1")
+        # sway focuses an empty workspace clicked on; a surface taking input would have
+        # received the click instead.
+        check(wait_until(lambda: outputs()[second]["focused"], 5),
+              f"a click on {second}'s background reaches the compositor (its workspace takes the focus)")
+    finally:
+        d.stop()
+
+
+def scenario_idle():
+    mock = st.start_mock("power_profiles_daemon", system=True)
+    try:
+        st.wait_for_name("net.hadess.PowerProfiles", True)
+        new_output()
+        d = Desktop()
+        try:
+            check(wait_until(lambda: running(d) == set(outputs()), 40), "running")
+            st.set_property(True, "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles",
+                            "net.hadess.PowerProfiles", "ActiveProfile", "power-saver")
+            check(wait_until(lambda: running(d) == set(), 20), "the power-saver profile pauses every output")
+            time.sleep(1)
+            frames = sum(d.frames().values())
+            cpu0 = cpu_seconds(d.proc.pid)
+            time.sleep(10)
+            used = (cpu_seconds(d.proc.pid) - cpu0) * 1000
+            print(f"CPU time while everything was paused: {used:.0f} ms over 10 s")
+            check(sum(d.frames().values()) == frames, "no frame is drawn while paused")
+            # Clock ticks are 10 ms: one tick may fall in the window by chance.
+            check(used <= 10, f"CPU time grew by {used:.0f} ms in 10 s while paused")
+            st.set_property(True, "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles",
+                            "net.hadess.PowerProfiles", "ActiveProfile", "balanced")
+            check(wait_until(lambda: running(d) == set(outputs()), 30), "leaving power-saver resumes")
+        finally:
+            d.stop()
+    finally:
+        mock.terminate()
+        mock.wait()
+
+
+def scenario_nolayershell():
+    log = os.path.join(st.RUN, "notifications.log")
+    mock = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"],
+                            stdout=open(log, "w"), stderr=subprocess.STDOUT)
+    try:
+        st.wait_for_name("org.freedesktop.Notifications", False)
+        r = subprocess.run([st.PROGRAM], capture_output=True, text=True, timeout=60)
+        check(r.returncode == 1, f"the program exits 1 ({r.returncode})")
+        want = ("Glimfen Desktop needs a compositor with the layer-shell protocol (sway, KDE Plasma, "
+                "Hyprland…); GNOME on Wayland does not offer it. Log in to an X11 session to use it there.")
+        check(want in r.stderr, f"with the message on stderr: {r.stderr!r}")
+        time.sleep(0.5)
+        with open(log) as f:
+            calls = [line for line in f if " Notify " in line]
+        check(len(calls) == 1 and "layer-shell protocol" in calls[0], f"and once as a notification: {calls}")
+    finally:
+        mock.terminate()
+        mock.wait()
+
+
+def scenario_cost():
+    """Not a test: ms of the program's CPU time per presented frame, for three styles."""
+    for style in ("snow", "aurora", "stars"):
+        d = Desktop(style=style)
+        try:
+            wait_until(lambda: running(d, window=1.0), 40)
+            time.sleep(2)
+            f0, c0 = sum(d.frames().values()), cpu_seconds(d.proc.pid)
+            time.sleep(20)
+            f1, c1 = sum(d.frames().values()), cpu_seconds(d.proc.pid)
+            frames = f1 - f0
+            per = (c1 - c0) * 1000 / frames if frames else float("nan")
+            print(f"{style:8s} {frames:4d} frames in 20 s, {per:.1f} ms CPU per frame")
+        finally:
+            d.stop()
+
+
+SCENARIOS = {
+    "outputs": scenario_outputs,
+    "pictures": scenario_pictures,
+    "coverage": scenario_coverage,
+    "input": scenario_input,
+    "idle": scenario_idle,
+    "nolayershell": scenario_nolayershell,
+    "cost": scenario_cost,
+}
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3 or sys.argv[1] not in SCENARIOS:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    st.PROGRAM = sys.argv[2]
+    with tempfile.TemporaryDirectory(prefix="glimfen-wayland.") as tmp:
+        st.RUN = tmp
+        SCENARIOS[sys.argv[1]]()
