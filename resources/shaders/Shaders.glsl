@@ -204,13 +204,15 @@ float maxSide() { return max(u.size.x, u.size.y); }
 float amountGain(float atDefault) { return u.density / atDefault; }
 
 // The pointer's pull at p: 1 on the pointer, easing to 0 at `reach` points and exactly 0
-// beyond it, (1 - r^2)^2; 0 everywhere while the pointer reaction is off or the pointer
-// is not on this screen (x of -999 or less).
+// beyond it, (1 - r^2)^2; 0 everywhere while the pointer reaction is off (u.extra.y is
+// then 0). A pointer that is not on this screen (-9999, or any x of -999 or less) lies
+// far more than `reach` (at most a few hundred points) from every point of the view, so
+// it needs no test of its own. Kept to a handful of operations: every pixel pays them.
 float pointerNear(vec2 p, float reach)
 {
-    vec2 d = (p - u.mouse) / reach;
+    vec2 d = (p - u.mouse) * (1.0 / reach);
     float k = max(1.0 - dot(d, d), 0.0);
-    return (u.extra.y > 0.5 && u.mouse.x > -999.0) ? k * k : 0.0;
+    return k * k * u.extra.y;
 }
 
 // Cheap hashes in [0, 1) that hold up for coordinates of a few thousand.
@@ -675,7 +677,7 @@ void main()
 {
     vec2 p = here();
     float M = maxSide();
-    float folds = pow(amountGain(35.0), 0.8);
+    float folds = 1.0 + 0.8 * (amountGain(35.0) - 1.0);
     vec2 q = p / M * (5.5 * folds) / max(u.scale, 0.1);
     float t = u.t * 0.22;
     float swell = pointerNear(p, 150.0);
@@ -950,19 +952,22 @@ void main()
     vec2 p = here();
     float M = maxSide();
     float more = amountGain(35.0);
-    // the curl: points near the pointer sample the smoke turned about it
-    float stir = pointerNear(p, 150.0);
-    vec2 turn = sinCosTurn(0.16 * stir);
+    // the curl: points near the pointer sample the smoke a little way round it (a turn
+    // by up to about 0.9 radians, taken as a step along the circle: cheap, and smooth)
     vec2 r = p - u.mouse;
-    vec2 ps = mix(p, u.mouse + vec2(r.x * turn.y - r.y * turn.x, r.x * turn.x + r.y * turn.y), step(1e-6, stir));
-    vec2 q = ps / M * (2.4 * sqrt(more)) / max(u.scale, 0.1);
+    vec2 ps = p + vec2(-r.y, r.x) * (0.9 * pointerNear(p, 150.0));
+    vec2 q = ps / M * (2.4 + 1.2 * (more - 1.0)) / max(u.scale, 0.1);
     q.y = -q.y;
     float t = u.t * 0.12;
     vec2 w1 = vec2(fbm3(q * 1.1 + vec2(0.0, -t) + u.off0.xy),
                    fbm3(q * 1.1 + vec2(3.1, 1.7) + vec2(t * 0.5, -t) + u.off0.zw));
     float f = fbm4(q * 1.7 + 2.8 * w1 + vec2(0.0, -1.4 * t));
-    float wisp = 1.0 - abs(2.0 * f - 1.0);
-    wisp = pow(wisp, 5.0 / more);
+    // the wisps' sharpness: w^5 at the default amount, fuller (towards w^3) with more
+    // smoke and thinner (towards w^8) with less; powers by products, not pow()
+    float w = 1.0 - abs(2.0 * f - 1.0);
+    float w3 = w * w * w, w5 = w3 * w * w;
+    float fuller = clamp((more - 1.0) * 2.3, -1.0, 1.0);
+    float wisp = mix(w5, fuller > 0.0 ? w3 : w5 * w3, abs(fuller));
     float body = smoothstep(0.35 - 0.2 * (more - 1.0), 0.85, f);
     vec3 tint = mix(u.c2.rgb, u.c1.rgb, smoothstep(0.3, 0.7, w1.x));
     float rise = 0.55 + 0.45 * (p.y / u.size.y);
@@ -1002,7 +1007,7 @@ void main()
     float M = maxSide();
     float lens = pointerNear(p, 150.0);
     vec2 ps = mix(p, u.mouse + (p - u.mouse) * (1.0 - 0.4 * lens), step(1e-6, lens));
-    vec2 q = ps / M * (7.0 * pow(amountGain(35.0), 0.75)) / max(u.scale, 0.1);
+    vec2 q = ps / M * (7.0 + 5.25 * (amountGain(35.0) - 1.0)) / max(u.scale, 0.1);
     float t = u.t * 0.55;
     vec2 wob = vec2(vnoise(q * 0.9 + t * 0.2), vnoise(q * 0.9 + 4.3 - t * 0.2)) - 0.5;
     q += wob * 1.3;
@@ -1113,7 +1118,7 @@ void main()
 {
     vec2 p = here();
     float s0 = max(u.extra.x, 4.0);
-    float s = s0 / pow(amountGain(35.0), 0.7);
+    float s = s0 / (1.0 + 0.7 * (amountGain(35.0) - 1.0));
     float M = maxSide();
     float t = u.t;
     vec2 q = p / M;
