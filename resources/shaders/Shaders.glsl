@@ -1079,7 +1079,7 @@ void main()
 
 //@section f_pixels
 // Pixel shimmer: square cells of light that brighten and fade in slow waves, a few
-// flaring on their own. The amount sets how many cells are lit (a wider wave, more
+// flaring on their own. The amount sets how many cells are lit (a stronger wave, more
 // flaring cells); the cells around the pointer light up.
 void main()
 {
@@ -1093,10 +1093,9 @@ void main()
     float t = u.t;
     float more = amountGain(28.0) - 1.0; // 0 at the default amount
     float wave = vnoise(id * s / (M * 0.16) + vec2(t * 0.12, -t * 0.08) + u.off1.xy);
-    wave = clamp(wave + 0.45 * more * wave * (1.0 - wave) * 4.0, 0.0, 1.0);
     float tw = 0.5 + 0.5 * sinTurn(t * (0.1 + 0.29 * h) + h * 6.4);
     float tw3 = tw * tw * tw;
-    float v = wave * wave * 0.75 + tw3 * tw3 * 0.55 * step(0.55 - 0.5 * more, h2);
+    float v = wave * wave * (0.75 + 0.6 * more) + tw3 * tw3 * 0.55 * step(0.55 - 0.5 * more, h2);
     v = max(v, 0.8 * pointerNear((id + 0.5) * s, 150.0));
     v = clamp(v, 0.0, 1.0);
     float gap = 0.08 + 0.04 * u.fade;
