@@ -197,6 +197,24 @@ vec3 plainBackground(vec2 p)
 int elementCount() { return int(u.pad.x + 0.5); }
 float maxSide() { return max(u.size.x, u.size.y); }
 
+// The user's amount for a style drawn by its fragment alone: u.density over the style's
+// effective density at the default amount 0.7 (its catalogue density x 0.7), so the
+// default amount gives exactly 1 and the picture the style was tuned for; the panel's
+// 0.4 and 1.0 give about 0.57 and 1.43.
+float amountGain(float atDefault) { return u.density / atDefault; }
+
+// The pointer's pull at p: 1 on the pointer, easing to 0 at `reach` points and exactly 0
+// beyond it, (1 - r^2)^2; 0 everywhere while the pointer reaction is off (u.extra.y is
+// then 0). A pointer that is not on this screen (-9999, or any x of -999 or less) lies
+// far more than `reach` (at most a few hundred points) from every point of the view, so
+// it needs no test of its own. Kept to a handful of operations: every pixel pays them.
+float pointerNear(vec2 p, float reach)
+{
+    vec2 d = (p - u.mouse) * (1.0 / reach);
+    float k = max(1.0 - dot(d, d), 0.0);
+    return k * k * u.extra.y;
+}
+
 // Cheap hashes in [0, 1) that hold up for coordinates of a few thousand.
 vec2 hash22(vec2 p)
 {
@@ -652,19 +670,27 @@ void main()
 }
 
 //@section f_silk
-// Folds of silk: a slowly flowing, warped sheet whose crests catch a sheen.
+// Folds of silk: a slowly flowing, warped sheet whose crests catch a sheen. The amount
+// sets how many folds cross the screen (more and finer ones as it grows); the pointer
+// lifts the sheet into a swell that bends the folds around it and catches more light.
 void main()
 {
     vec2 p = here();
     float M = maxSide();
-    vec2 q = p / M * 5.5 / max(u.scale, 0.1);
+    float folds = 1.0 + 0.8 * (amountGain(35.0) - 1.0);
+    vec2 q = p / M * (5.5 * folds) / max(u.scale, 0.1);
     float t = u.t * 0.22;
+    float swell = pointerNear(p, 150.0);
     float warp = 1.1 * sin(q.y * 1.3 + t + u.off0.x) + 0.6 * sin(q.y * 2.7 - t * 0.8 + q.x * 0.6 + u.off0.y);
-    float phase = q.x * 2.1 + q.y * 0.9 + warp + 0.4 * sin(q.x * 0.7 + t * 0.6);
+    float phase = q.x * 2.1 + q.y * 0.9 + warp + 0.4 * sin(q.x * 0.7 + t * 0.6) + 2.4 * swell;
     float fold = sin(phase);
     float slope = cos(phase);
     float big = 0.5 + 0.5 * sin(q.x * 0.45 - q.y * 0.7 + t * 0.35 + u.off0.z);
-    float light = 0.5 + 0.5 * slope;
+    big = min(big + 0.3 * swell, 1.0);
+    // the swell's own slope, lit from the upper left: bright on the side facing the
+    // light, shaded on the far side
+    float facing = dot(p - u.mouse, vec2(-0.6, -0.8)) / 150.0 * sqrt(swell);
+    float light = clamp(0.5 + 0.5 * slope + 0.9 * facing, 0.0, 1.0);
     float sheen = pow(light, 6.0) * (0.55 + 0.45 * big);
     vec3 body = mix(u.bg.rgb, u.c2.rgb, (0.35 + 0.45 * (0.5 + 0.5 * fold)) * (0.45 + 0.55 * big));
     vec3 col = mix(u.bg.rgb, body, clamp(u.bright, 0.0, 1.5));
@@ -708,7 +734,9 @@ void main()
 }
 
 //@section f_contour
-// Contour lines of a slowly moving landscape, every fifth line stronger.
+// Contour lines of a slowly moving landscape, every fifth line stronger. The amount sets
+// the height step between lines (denser lines as it grows); the pointer raises a small
+// hill that the lines ring, and lights the lines on it.
 void main()
 {
     vec2 p = here();
@@ -717,7 +745,8 @@ void main()
     float t = u.t * 0.05;
     float h = fbm3(q + vec2(t, -0.6 * t) + u.off0.xy);
     h += 0.25 * vnoise(q * 0.5 - vec2(0.4 * t, t) + u.off0.zw);
-    float levels = h * M / (u.extra.x * 9.0);
+    float hill = pointerNear(p, 150.0);
+    float levels = h * M / (u.extra.x * 9.0) * amountGain(35.0) + 2.2 * hill;
     float fw = max(fwidth(levels), 1e-4);
     float f = fract(levels);
     float dist = min(f, 1.0 - f) / fw; // in pixels from the nearest line
@@ -728,16 +757,18 @@ void main()
     vec3 col = mix(u.bg.rgb, u.c2.rgb * 0.35, 0.25 + 0.5 * h);
     col = mix(u.bg.rgb, col, clamp(u.bright, 0.0, 1.0));
     vec3 ink = major ? u.c1.rgb : mix(u.c2.rgb, u.c1.rgb, 0.35);
-    col = mix(col, ink, line * (major ? 0.95 : 0.6) * clamp(u.bright, 0.0, 1.0));
+    col = mix(col, ink, line * min((major ? 0.95 : 0.6) + 0.4 * hill, 1.0) * clamp(u.bright, 0.0, 1.0));
     fragColor = finish(col, p);
 }
 
 //@section f_dots
-// A halftone grid of dots whose size and colour ride a slow travelling wave.
+// A halftone grid of dots whose size and colour ride a slow travelling wave. The amount
+// sets the grid's pitch (more, smaller dots as it grows); the pointer swells the dots
+// around it to their full size and colour.
 void main()
 {
     vec2 p = here();
-    float s = max(u.extra.x, 3.0);
+    float s = max(u.extra.x / sqrt(amountGain(35.0)), 3.0);
     vec2 id = floor(p / s);
     vec2 c = (id + 0.5) * s;
     float M = maxSide();
@@ -749,6 +780,7 @@ void main()
                 + 0.9 * sinTurn((length(q - vec2(0.3, 0.8)) * 7.0 - t * 0.6) / TAU);
     float amp = 0.5 + 0.5 * sinTurn(phase / TAU);
     amp *= amp;
+    amp = mix(amp, 1.0, 0.85 * pointerNear(c, 150.0));
     float r = s * 0.5 * u.size1 * mix(0.25, 1.0, amp);
     float aa = 0.75 / u.pxPerPt.x;
     float dot_ = 1.0 - smoothstep(r - aa, r + aa, length(p - c));
@@ -872,23 +904,28 @@ void main()
 
 //@section f_mist
 // A storm: heavy clouds churning past, a veil of rain, and now and then lightning
-// lighting the clouds from within.
+// lighting the clouds from within. The amount makes the storm heavier (more cloud
+// cover, denser rain, more flashes); the clouds part around the pointer and let a
+// little pale light through.
 void main()
 {
     vec2 p = here();
     float M = maxSide();
     vec2 q = p / M * 2.6 / max(u.scale, 0.1);
     float t = u.t;
+    float heavy = amountGain(35.0) - 1.0; // 0 at the default amount
+    float parting = pointerNear(p, 150.0);
     vec2 w = vec2(fbm3(q * 0.9 + vec2(t * 0.045, 0.0) + u.off0.xy),
                   fbm3(q * 0.9 + vec2(-t * 0.03, t * 0.02) + u.off0.zw));
     float cloud = fbm4(q * 1.4 + 2.2 * w + vec2(t * 0.08, 0.0));
-    cloud = smoothstep(0.2, 0.85, cloud);
+    cloud = smoothstep(0.2 - 0.25 * heavy, 0.85 - 0.12 * heavy, cloud);
+    cloud *= 1.0 - 0.75 * parting;
 
     // lightning: some periods hold a flash somewhere in the upper half
     float period = 3.7;
     float id = floor(t / period);
     float ft = t - id * period;
-    float has = step(0.45, hash12(vec2(id, 3.1) + u.off1.xy));
+    float has = step(0.45 - 0.35 * heavy, hash12(vec2(id, 3.1) + u.off1.xy));
     float flash = has * (exp(-ft * 14.0) + 0.6 * exp(-abs(ft - 0.22) * 22.0));
     vec2 at = vec2(hash12(vec2(id, 7.7)) * u.size.x, hash12(vec2(id, 9.2)) * 0.45 * u.size.y);
     float near = exp(-length(p - at) / (0.35 * M));
@@ -900,25 +937,38 @@ void main()
     col += u.c1.rgb * (cloud * cloud * 0.12 * u.bright);
     col += u.c1.rgb * (light * (0.15 + 0.85 * cloud) * u.bright * 0.7);
     float rain = vnoise(vec2(q.x * 60.0 + q.y * 14.0, q.y * 3.0 - t * 5.0));
-    col += mix(u.c1.rgb, u.c2.rgb, 0.5) * (smoothstep(0.65, 1.0, rain) * 0.06 * u.bright);
+    float veil = smoothstep(0.65 - 0.3 * heavy, 1.0, rain) * (0.06 + 0.05 * heavy) * (1.0 - 0.6 * parting);
+    col += mix(u.c1.rgb, u.c2.rgb, 0.5) * (veil * u.bright);
+    col += mix(u.c2.rgb, u.c1.rgb, 0.35) * (0.12 * parting * u.bright);
     fragColor = finish(col, p);
 }
 
 //@section f_ink
-// Smoke: wisps that rise, curl and thin out, lit in the two colours.
+// Smoke: wisps that rise, curl and thin out, lit in the two colours. The amount brings
+// more smoke (more, thicker wisps and a fuller body); the pointer stirs the smoke into a
+// slow curl around it.
 void main()
 {
     vec2 p = here();
     float M = maxSide();
-    vec2 q = p / M * 2.4 / max(u.scale, 0.1);
+    float more = amountGain(35.0);
+    // the curl: points near the pointer sample the smoke a little way round it (a turn
+    // by up to about 0.9 radians, taken as a step along the circle: cheap, and smooth)
+    vec2 r = p - u.mouse;
+    vec2 ps = p + vec2(-r.y, r.x) * (0.9 * pointerNear(p, 150.0));
+    vec2 q = ps / M * (2.4 + 1.2 * (more - 1.0)) / max(u.scale, 0.1);
     q.y = -q.y;
     float t = u.t * 0.12;
     vec2 w1 = vec2(fbm3(q * 1.1 + vec2(0.0, -t) + u.off0.xy),
                    fbm3(q * 1.1 + vec2(3.1, 1.7) + vec2(t * 0.5, -t) + u.off0.zw));
     float f = fbm4(q * 1.7 + 2.8 * w1 + vec2(0.0, -1.4 * t));
-    float wisp = 1.0 - abs(2.0 * f - 1.0);
-    wisp = pow(wisp, 5.0);
-    float body = smoothstep(0.35, 0.85, f);
+    // the wisps' sharpness: w^5 at the default amount, fuller (towards w^3) with more
+    // smoke and thinner (towards w^8) with less; powers by products, not pow()
+    float w = 1.0 - abs(2.0 * f - 1.0);
+    float w3 = w * w * w, w5 = w3 * w * w;
+    float fuller = clamp((more - 1.0) * 2.3, -1.0, 1.0);
+    float wisp = mix(w5, fuller > 0.0 ? w3 : w5 * w3, abs(fuller));
+    float body = smoothstep(0.35 - 0.2 * (more - 1.0), 0.85, f);
     vec3 tint = mix(u.c2.rgb, u.c1.rgb, smoothstep(0.3, 0.7, w1.x));
     float rise = 0.55 + 0.45 * (p.y / u.size.y);
     vec3 col = u.bg.rgb + tint * ((wisp * 0.55 + body * 0.12) * u.bright * rise);
@@ -949,11 +999,15 @@ float causticLayer(vec2 q, float t)
         }
     return sqrt(d2) - sqrt(d1);
 }
+// The amount sets the size of the cells (busier, finer caustics as it grows); under the
+// pointer the water bulges into a lens that magnifies and brightens them.
 void main()
 {
     vec2 p = here();
     float M = maxSide();
-    vec2 q = p / M * 7.0 / max(u.scale, 0.1);
+    float lens = pointerNear(p, 150.0);
+    vec2 ps = mix(p, u.mouse + (p - u.mouse) * (1.0 - 0.4 * lens), step(1e-6, lens));
+    vec2 q = ps / M * (7.0 + 5.25 * (amountGain(35.0) - 1.0)) / max(u.scale, 0.1);
     float t = u.t * 0.55;
     vec2 wob = vec2(vnoise(q * 0.9 + t * 0.2), vnoise(q * 0.9 + 4.3 - t * 0.2)) - 0.5;
     q += wob * 1.3;
@@ -962,7 +1016,7 @@ void main()
     float l1 = expNeg(e1 * 7.0);
     float l2 = expNeg(e2 * 7.0);
     float swell = 0.55 + 0.45 * vnoise(q * 0.35 - t * 0.1);
-    float light = (l1 * l1 * 0.8 + l2 * l2 * 0.55 + l1 * l2 * 0.9) * swell;
+    float light = (l1 * l1 * 0.8 + l2 * l2 * 0.55 + l1 * l2 * 0.9) * swell * (1.0 + 0.6 * lens);
     float depth = p.y / u.size.y;
     vec3 col = mix(mix(u.c2.rgb, u.bg.rgb, 0.55), u.bg.rgb, depth * 0.6);
     col = mix(u.bg.rgb, col, clamp(0.5 + 0.5 * u.bright, 0.0, 1.2));
@@ -1025,7 +1079,8 @@ void main()
 
 //@section f_pixels
 // Pixel shimmer: square cells of light that brighten and fade in slow waves, a few
-// flaring on their own.
+// flaring on their own. The amount sets how many cells are lit (a stronger wave, more
+// flaring cells); the cells around the pointer light up.
 void main()
 {
     vec2 p = here();
@@ -1036,10 +1091,12 @@ void main()
     float h2 = hash12(id * 1.7 + u.off0.zw);
     float M = maxSide();
     float t = u.t;
+    float more = amountGain(28.0) - 1.0; // 0 at the default amount
     float wave = vnoise(id * s / (M * 0.16) + vec2(t * 0.12, -t * 0.08) + u.off1.xy);
     float tw = 0.5 + 0.5 * sinTurn(t * (0.1 + 0.29 * h) + h * 6.4);
     float tw3 = tw * tw * tw;
-    float v = wave * wave * 0.75 + tw3 * tw3 * 0.55 * step(0.55, h2);
+    float v = wave * wave * (0.75 + 0.6 * more) + tw3 * tw3 * 0.55 * step(0.55 - 0.5 * more, h2);
+    v = max(v, 0.8 * pointerNear((id + 0.5) * s, 150.0));
     v = clamp(v, 0.0, 1.0);
     float gap = 0.08 + 0.04 * u.fade;
     vec2 e = min(f, 1.0 - f);
@@ -1053,11 +1110,14 @@ void main()
 
 //@section f_gridwarp
 // A grid of fine lines bent by a few slow wells that drift across it and by a gentle
-// swell; lines bunch up and brighten where the warp squeezes them.
+// swell; lines bunch up and brighten where the warp squeezes them. The amount sets the
+// pitch of the grid (finer as it grows; the warp keeps its size in points); the pointer
+// is one more well, a lens that squeezes the lines around it.
 void main()
 {
     vec2 p = here();
-    float s = max(u.extra.x, 4.0);
+    float s0 = max(u.extra.x, 4.0);
+    float s = s0 / (1.0 + 0.7 * (amountGain(35.0) - 1.0));
     float M = maxSide();
     float t = u.t;
     vec2 q = p / M;
@@ -1072,7 +1132,9 @@ void main()
         float k = (fi == 1.0 ? -1.0 : 1.0) * 0.9;
         disp += d * (k * expNeg(dot(d, d) / (r * r)) / r);
     }
-    vec2 g = (p - disp * 3.4 * s * max(u.scale, 0.1)) / s;
+    // the pointer's well, in the same units (fractions of the long side)
+    disp += (q - u.mouse / M) * (0.7 * pointerNear(p, 150.0) * M / 150.0);
+    vec2 g = (p - disp * 3.4 * s0 * max(u.scale, 0.1)) / s;
     vec2 fw = max(fwidth(g), vec2(1e-4));
     // points to the nearest line, so the lines keep their weight on dense screens
     vec2 dl = abs(fract(g - 0.5) - 0.5) / fw / u.pxPerPt.x;
