@@ -342,7 +342,64 @@ def scenario_panel():
         check(stop(p) == 0, "SIGTERM stops the program with 0")
 
 
+def region_mean(x, y, w, h):
+    """Mean grey level of a part of the screen."""
+    out = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage",
+                          "-colorspace", "Gray", "-format", "%[fx:mean*255]", "info:"],
+                         capture_output=True, text=True, check=True).stdout
+    return float(out.strip())
+
+
+def desktop_json():
+    path = os.path.join(os.environ["XDG_CONFIG_HOME"], "glimfen-desktop", "desktop.json")
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def scenario_strips():
+    """The editor on two monitors side by side, driven from the keyboard."""
+    # LEFT takes the output's own monitor, so exactly two monitors remain.
+    run("xrandr", "--setmonitor", "LEFT", "960/254x1080/286+0+0", "screen")
+    run("xrandr", "--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none")
+    run(st.PROGRAM, "defaults", "write", "style", "mesh")  # bright all over: a strip shows
+    run("xdotool", "mousemove", "300", "500")              # the pointer on LEFT
+    p = start("--strips")
+    try:
+        check(wait_until(lambda: len(windows("^Edge Strips$")) == 1, 15), "--strips opens the editor")
+        check(wait_until(lambda: len(st.desktop_windows()) == 2, 15), "one desktop window per monitor")
+        time.sleep(1.5)
+        run(st.PROGRAM, "defaults", "write", "paused", "-bool", "true")
+        time.sleep(1.0)
+        left_before = region_mean(0, 300, 40, 400)
+        right_before = region_mean(960, 300, 40, 400)
+        check(left_before > 25 and right_before > 25, f"the style is bright at both left edges "
+              f"({left_before:.0f}, {right_before:.0f})")
+
+        editor = windows("^Edge Strips$")[0]
+        key(editor, "Tab")       # Back to Settings
+        run("xdotool", "key", "--delay", "80", "Tab", "space")  # the left edge's switch
+        # Paused, the change still shows at once: the renderer draws one frame for it.
+        check(wait_until(lambda: region_mean(0, 300, 40, 400) < 5, 5),
+              f"LEFT's left edge turns dark ({region_mean(0, 300, 40, 400):.0f})")
+        check(abs(region_mean(960, 300, 40, 400) - right_before) < 3, "RIGHT's left edge is unchanged")
+        check(region_mean(400, 300, 40, 400) > 25, "the middle of LEFT stays clear")
+        record = stored("strips.LEFT")
+        check(record and record["left"]["on"] is True, f"desktop.json holds the record of LEFT: {record}")
+        check(stored("strips.RIGHT") is None, "and nothing for RIGHT")
+
+        # The selected monitor goes away: the editor selects the other, writing nothing.
+        before = desktop_json()
+        run("xrandr", "--delmonitor", "LEFT")
+        check(wait_until(lambda: len(st.desktop_windows()) == 1, 15), "LEFT's desktop window goes")
+        time.sleep(1.5)
+        check(desktop_json() == before, "removing the selected monitor writes nothing")
+        check(p.poll() is None, "the program runs on")
+    finally:
+        check(stop(p) == 0, "SIGTERM stops the program with 0")
+
+
 SCENARIOS = {
+    "strips": scenario_strips,
     "panel": scenario_panel,
     "tray": scenario_tray,
     "notray": scenario_notray,
