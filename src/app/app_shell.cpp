@@ -14,6 +14,7 @@
 #include "app/tray.h"
 #include "app/updates.h"
 #include "desktop/desktop_controller.h"
+#include "desktop/engine_page.h"
 #include "desktop/shared_prefs.h"
 #include "desktop/x11_platform.h"
 #include "settings/defaults_store.h"
@@ -44,6 +45,7 @@ int refuseWayland(int argc, char** argv)
     // Through Xwayland where there is one, so the message shows whatever the compositor.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    prepareWebEngine();
     QApplication app(argc, argv);
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Glimfen Desktop"), text, QMessageBox::Ok);
     box.exec();
@@ -57,7 +59,9 @@ AppShell::AppShell(ControlService& control, Options options) : m_control(control
     m_prefs = std::make_unique<SharedPrefs>(Prefs::shared());
     // The render device draws with the windows' GL context; without one the windows cannot
     // show the native renderer.
-    QtGlContext* context = startRendering("glimfen-desktop");
+    QtGlContext* context = m_options.webRenderer ? nullptr : startRendering("glimfen-desktop");
+    if (!context)
+        useSoftwareScenes();  // Qt Quick's GL renderer would not start either
     m_controller = std::make_unique<DesktopController>(*m_prefs, makeX11Platform(context));
 
     m_control.onShowPanel = [this] {
@@ -203,6 +207,7 @@ int runDesktop(int argc, char** argv, AppShell::Options options)
     // The desktop windows are X11 windows.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    prepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("glimfen-desktop"));
     QApplication::setApplicationDisplayName(QStringLiteral("Glimfen Desktop"));

@@ -25,6 +25,7 @@ public:
     struct Options {
         bool openPanel = false;  // --panel: open the panel once the desktops are up
         bool openStrips = false; // --strips
+        bool webRenderer = false; // --renderer=web: the web page draws, GL is left alone
     };
 
     AppShell(ControlService& control, Options options);
