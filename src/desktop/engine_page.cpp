@@ -121,7 +121,7 @@ QQmlComponent* viewComponent()
     if (!component) {
         engine = new QQmlEngine(qApp);
         component = new QQmlComponent(engine, engine);
-        component->setData(QByteArray(viewSource), QUrl(QStringLiteral("glimfen:/EnginePageView.qml")));
+        component->setData(QByteArray(viewSource), QUrl());  // a local source: compiled at once
         if (component->isError())
             qWarning() << "glimfen-desktop: the web view cannot be made:" << component->errors();
     }
@@ -170,7 +170,7 @@ EnginePage::EnginePage(QWindow& parent, const QString& pagePath) : m_path(pagePa
     if (!page.isFile()) {
         static bool told = false;
         tellOnce(told, QStringLiteral("the web page %1 is missing: the desktop windows stay black").arg(pagePath));
-        QMetaObject::invokeMethod(this, [this] { loadFinished(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &EnginePage::cannotLoad, Qt::QueuedConnection);
         return;
     }
 
@@ -179,7 +179,7 @@ EnginePage::EnginePage(QWindow& parent, const QString& pagePath) : m_path(pagePa
     if (!made) {
         static bool told = false;
         tellOnce(told, QStringLiteral("no web view could be made: the desktop windows stay black"));
-        QMetaObject::invokeMethod(this, [this] { loadFinished(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &EnginePage::cannotLoad, Qt::QueuedConnection);
         return;
     }
     made->setProperty("profile", QVariant::fromValue(profileFor(page.canonicalPath())));
@@ -234,9 +234,7 @@ void EnginePage::loadFinished(bool ok)
             return;  // a reload after a crash that failed: the page stays as it is
         static bool told = false;
         tellOnce(told, QStringLiteral("the web page %1 did not load: the desktop windows stay black").arg(m_path));
-        m_gaveUp = true;
-        if (onFailed)
-            onFailed();
+        cannotLoad();
         return;
     }
     m_ready = true;
@@ -251,6 +249,13 @@ void EnginePage::loadFinished(bool ok)
     for (const QString* s : {&m_lastApply, &m_lastStrips, &m_lastRunState})
         if (!s->isEmpty())
             runNow(*s);
+}
+
+void EnginePage::cannotLoad()
+{
+    m_gaveUp = true;
+    if (onFailed)
+        onFailed();
 }
 
 void EnginePage::renderProcessGone()

@@ -57,6 +57,7 @@ private slots:
     void consoleMessage(int level, const QString& message);
 
 private:
+    void cannotLoad();
     void runNow(const QString& script);
 
     QString m_screen;  // for the log
