@@ -354,7 +354,7 @@ window.GlimfenStyles = (function () {
   // Particles: fireflies, stars, snow, glitter (rapture) and bokeh.
   const particleKinds = {
     fireflies: { base: 70, min: 10, max: 220 },
-    stars: { base: 420, min: 60, max: 1200 },
+    stars: { base: 700, min: 80, max: 1600 },
     snow: { base: 300, min: 40, max: 900 },
     glitter: { base: 260, min: 40, max: 800 },
     bokeh: { base: 32, min: 8, max: 80 },
@@ -388,9 +388,9 @@ window.GlimfenStyles = (function () {
             let y = h * ((p.y + 0.05 * Math.cos(t * 0.27 + p.b) + 0.03 * Math.sin(t * 0.53 + p.a)) % 1);
             [x, y] = push(m, x, y, 140);
             const pulse = Math.pow(0.5 + 0.5 * Math.sin(t * (1 + p.c) + p.a), 2);
-            glow(g, x, y, 14 + 10 * p.z, s.c2, 0.35 * pulse);
-            g.fillStyle = rgba(s.c1, 0.3 + 0.7 * pulse);
-            g.fillRect(x - 1.2, y - 1.2, 2.4, 2.4);
+            glow(g, x, y, 18 + 14 * p.z, s.c2, 0.6 * pulse);
+            g.fillStyle = rgba(s.c1, 0.4 + 0.6 * pulse);
+            g.fillRect(x - 1.8, y - 1.8, 3.6, 3.6);
             break;
           }
           case "stars": {
@@ -399,8 +399,8 @@ window.GlimfenStyles = (function () {
             const ang = p.a, dist = Math.pow(life, 2) * Math.hypot(w, h) * 0.6 + p.z * 20;
             const [x, y] = push(m, w / 2 + Math.cos(ang) * dist, h / 2 + Math.sin(ang) * dist, 100);
             const tw = 0.55 + 0.45 * Math.sin(t * 3 * (0.5 + p.z) + p.b);
-            const size = 0.6 + 1.8 * life * p.z + 0.4;
-            g.fillStyle = rgba(mix(s.c2, s.c1, 0.4 + 0.6 * p.z), Math.min(1, life * 3) * tw);
+            const size = 1.6 + 2.8 * life * p.z;
+            g.fillStyle = rgba(mix(s.c2, s.c1, 0.4 + 0.6 * p.z), Math.min(1, 0.6 + life * 3) * tw);
             g.fillRect(x, y, size, size);
             break;
           }
@@ -467,11 +467,11 @@ window.GlimfenStyles = (function () {
       for (const p of d.puffs) {
         let x, y;
         if (storm) {
-          x = (((p.x + t * 0.02 * (0.5 + p.s)) % 1) * 1.4 - 0.2) * w;
-          y = h * (p.y * 0.8 + 0.05 * Math.sin(t * 0.3 + p.a));
+          x = (((p.x + t * 0.05 * (0.5 + p.s)) % 1) * 1.4 - 0.2) * w;
+          y = h * (p.y * 0.8 + 0.08 * Math.sin(t * 0.6 + p.a));
         } else {
-          y = ((1 - ((p.y + t * 0.025 * (0.5 + p.s)) % 1)) * 1.4 - 0.2) * h;
-          x = w * (p.x + 0.12 * Math.sin(t * 0.4 + p.a + y / h * 3));
+          y = ((1 - ((p.y + t * 0.06 * (0.5 + p.s)) % 1)) * 1.4 - 0.2) * h;
+          x = w * (p.x + 0.12 * Math.sin(t * 0.8 + p.a + y / h * 3));
         }
         const c = storm ? mix(s.c2, s.c1, p.c * 0.35) : (p.c < 0.5 ? s.c1 : s.c2);
         glow(g, x, y, R * p.s, c, storm ? 0.45 : 0.22);
@@ -495,13 +495,13 @@ window.GlimfenStyles = (function () {
       const { w, h, t } = f;
       fill(g, d.style.bg, w, h);
       g.globalCompositeOperation = "lighter";
-      const step = Math.max(8, w / 100);
-      const layers = [[0.013, 0.9, 1], [0.019, -0.7, 2.1], [0.009, 0.5, 3.7]];
+      const step = Math.max(12, w / 64);
+      const layers = [[0.013, 0.9, 1], [0.019, -0.7, 2.1]];
       for (const [k, sp, ph] of layers) {
         for (const vertical of [false, true]) {
           const across = vertical ? w : h, along = vertical ? h : w;
           const gap = 46;
-          g.strokeStyle = rgba(vertical ? d.style.c1 : mix(d.style.c2, d.style.c1, 0.6), 0.16);
+          g.strokeStyle = rgba(vertical ? d.style.c1 : mix(d.style.c2, d.style.c1, 0.6), 0.22);
           g.lineWidth = 2.2;
           g.beginPath();
           for (let c = -gap; c < across + gap; c += gap) {
@@ -521,7 +521,7 @@ window.GlimfenStyles = (function () {
   // Ripples: rings spreading from drops that fall here and there on blue water.
   families.ripples = {
     init(d) {
-      d.drops = count(d, 9, 3, 20);
+      d.drops = count(d, 16, 5, 30);
     },
     frame(d, g, f) {
       const { w, h, t } = f;
@@ -602,7 +602,7 @@ window.GlimfenStyles = (function () {
     init(d) {
       const r = random(d.style.seed);
       d.nodes = [];
-      for (let i = 0; i < count(d, 90, 20, 160); ++i)
+      for (let i = 0; i < count(d, 130, 30, 200); ++i)
         d.nodes.push({ x: r() * d.w, y: r() * d.h, vx: (r() - 0.5) * 40, vy: (r() - 0.5) * 40 });
     },
     frame(d, g, f) {
@@ -622,7 +622,7 @@ window.GlimfenStyles = (function () {
           const dx = pts[i].x - pts[j].x, dy = pts[i].y - pts[j].y;
           const dd = dx * dx + dy * dy;
           if (dd > reach * reach) continue;
-          g.strokeStyle = rgba(d.style.c2, 0.85 * (1 - Math.sqrt(dd) / reach));
+          g.strokeStyle = rgba(mix(d.style.c2, d.style.c1, 0.3), 1 - Math.sqrt(dd) / reach);
           g.beginPath();
           g.moveTo(pts[i].x, pts[i].y);
           g.lineTo(pts[j].x, pts[j].y);
@@ -806,9 +806,9 @@ window.GlimfenStyles = (function () {
     frame(d, g, f) {
       const { w, h, t, dt } = f;
       const s = d.style;
-      g.fillStyle = rgba(s.bg, 1 - Math.pow(0.93, dt * 60));
+      g.fillStyle = rgba(s.bg, 1 - Math.pow(0.96, dt * 60));
       g.fillRect(0, 0, w, h);
-      g.lineWidth = 1;
+      g.lineWidth = 1.3;
       g.globalCompositeOperation = "lighter";
       const bands = [[], [], []];
       for (const p of d.p) {
@@ -826,7 +826,7 @@ window.GlimfenStyles = (function () {
         if (p.life <= 0 || p.x < -5 || p.y < -5 || p.x > w + 5 || p.y > h + 5) spawn(d, p);
       }
       bands.forEach((seg, b) => {
-        g.strokeStyle = rgba(mix(s.c2, s.c1, 0.35 + b * 0.3), 0.35);
+        g.strokeStyle = rgba(mix(s.c2, s.c1, 0.45 + b * 0.27), 0.8);
         g.beginPath();
         for (let i = 0; i < seg.length; i += 4) {
           g.moveTo(seg[i], seg[i + 1]);
@@ -857,19 +857,19 @@ window.GlimfenStyles = (function () {
     frame(d, g, f) {
       const { w, h, t, dt } = f;
       const s = d.style;
-      g.fillStyle = rgba(s.bg, 1 - Math.pow(0.94, dt * 60));
+      g.fillStyle = rgba(s.bg, 1 - Math.pow(0.965, dt * 60));
       g.fillRect(0, 0, w, h);
       const cx = f.mouse ? f.mouse.x : w / 2, cy = f.mouse ? f.mouse.y : h / 2;
       g.globalCompositeOperation = "lighter";
       for (const group of [0, 1]) {
-        g.fillStyle = rgba(group ? s.c2 : s.c1, 0.5);
+        g.fillStyle = rgba(group ? s.c2 : s.c1, 0.9);
         for (const p of d.p) {
           if ((p.c < 0.5 ? 0 : 1) !== group) continue;
           p.a += dt * (0.6 / (0.25 + p.rad));
           const R = p.rad * Math.max(w, h) * 0.5;
           const x = cx + Math.cos(p.a) * R;
           const y = cy + Math.sin(p.a) * R * 0.45 + h * p.off * 0.5 * Math.sin(t * 0.2 + p.rad * 5);
-          g.fillRect(x - 1, y - 1, 2, 2);
+          g.fillRect(x - 1.3, y - 1.3, 2.6, 2.6);
         }
       }
       g.globalCompositeOperation = "source-over";

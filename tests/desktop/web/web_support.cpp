@@ -123,6 +123,22 @@ double difference(const QImage& a, const QImage& b)
     return sum / (3.0 * 255.0 * std::max(1, a.width() * a.height()));
 }
 
+double changedShare(const QImage& a, const QImage& b, int by)
+{
+    if (a.size() != b.size())
+        return 1;
+    long changed = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (std::abs(qRed(la[x]) - qRed(lb[x])) > by || std::abs(qGreen(la[x]) - qGreen(lb[x])) > by ||
+                std::abs(qBlue(la[x]) - qBlue(lb[x])) > by)
+                ++changed;
+    }
+    return double(changed) / std::max(1, a.width() * a.height());
+}
+
 namespace {
 
 struct Proc {

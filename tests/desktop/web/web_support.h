@@ -44,6 +44,10 @@ double spread(const QImage& image);
 // Mean absolute difference of two same-sized pictures, 0..1.
 double difference(const QImage& a, const QImage& b);
 
+// The share of pixels, 0..1, where some channel of the two pictures differs by more
+// than `by` (of 255).
+double changedShare(const QImage& a, const QImage& b, int by = 12);
+
 // CPU seconds (user + system) used so far by this process and all of its descendants
 // that are still running.
 double treeCpuSeconds();
