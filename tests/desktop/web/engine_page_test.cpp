@@ -2,6 +2,7 @@
 // style its own moving picture, brightness, strips, frame pacing, pixel ratio, and a pause
 // that stops everything.
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 
 #include <QDir>
@@ -85,10 +86,13 @@ TEST(EnginePage, EveryStyleDrawsItsOwnMovingPicture)
         if (shots)
             grabScreen().save(QDir(shots).filePath(QStringLiteral("%1.png").arg(id)));
         EXPECT_EQ(s.value("style").toString(), id);
+        // Two pictures differ by the share of pixels where they differ, against how much
+        // of either is drawn at all (sparse styles on dark skies are mostly background).
         double closest = 1;
         std::string closestId;
         for (const auto& [other, picture] : seen)
-            if (const double d = changedShare(a, picture); d < closest) {
+            if (const double d = changedShare(a, picture) / std::max({foregroundShare(a), foregroundShare(picture), 0.01});
+                d < closest) {
                 closest = d;
                 closestId = other;
             }
@@ -98,7 +102,7 @@ TEST(EnginePage, EveryStyleDrawsItsOwnMovingPicture)
                     closestId.c_str(), closest);
         EXPECT_GT(spread(a), 0.01) << id << " is flat";
         EXPECT_GT(moved, 0.0005) << id << " does not move";
-        EXPECT_GT(closest, 0.02) << id << " looks like " << closestId;
+        EXPECT_GT(closest, 0.2) << id << " looks like " << closestId;
         seen.emplace_back(id, a);
     }
     e.w.show(settings("no-such-style"));

@@ -139,6 +139,26 @@ double changedShare(const QImage& a, const QImage& b, int by)
     return double(changed) / std::max(1, a.width() * a.height());
 }
 
+double foregroundShare(const QImage& image, int by)
+{
+    std::map<QRgb, long> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[line[x] & 0xf0f0f0];
+    }
+    QRgb common = 0;
+    long most = -1;
+    for (const auto& [colour, n] : counts)
+        if (n > most) {
+            most = n;
+            common = colour | 0x080808;
+        }
+    QImage background(image.size(), QImage::Format_RGB32);
+    background.fill(common);
+    return changedShare(image, background, by);
+}
+
 namespace {
 
 struct Proc {

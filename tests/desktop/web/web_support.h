@@ -48,6 +48,10 @@ double difference(const QImage& a, const QImage& b);
 // than `by` (of 255).
 double changedShare(const QImage& a, const QImage& b, int by = 12);
 
+// The share of pixels that stand out from the picture's most common colour by more than
+// `by` in some channel: how much of a picture is drawn on its background.
+double foregroundShare(const QImage& image, int by = 12);
+
 // CPU seconds (user + system) used so far by this process and all of its descendants
 // that are still running.
 double treeCpuSeconds();
