@@ -22,6 +22,7 @@
 #include "app/tray.h"
 #include "app/updates.h"
 #include "desktop/desktop_controller.h"
+#include "desktop/engine_page.h"
 #include "desktop/shared_prefs.h"
 #include "desktop/wayland/wayland_platform.h"
 #include "desktop/x11_platform.h"
@@ -138,10 +139,14 @@ AppShell::AppShell(ControlService& control, Options options) : m_control(control
     m_prefs = std::make_unique<SharedPrefs>(Prefs::shared());
     // The render device draws with the windows' GL context; without one the windows cannot
     // show the native renderer.
-    if (m_options.wayland)
+    if (m_options.wayland) {
         m_controller = std::make_unique<DesktopController>(*m_prefs, makeWaylandPlatform(m_options.wayland));
-    else
-        m_controller = std::make_unique<DesktopController>(*m_prefs, makeX11Platform(startRendering("glimfen-desktop")));
+    } else {
+        QtGlContext* context = m_options.webRenderer ? nullptr : startRendering("glimfen-desktop");
+        if (!context)
+            useSoftwareScenes(); // Qt Quick's GL renderer would not start either
+        m_controller = std::make_unique<DesktopController>(*m_prefs, makeX11Platform(context));
+    }
     m_desktop = std::make_unique<ShellDesktop>(*m_controller);
 
     m_control.onShowPanel = [this] {
@@ -340,6 +345,7 @@ int runDesktop(int argc, char** argv, AppShell::Options options)
     const bool wayland = waylandSession() && qEnvironmentVariableIsEmpty("GLIMFEN_ALLOW_XWAYLAND");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", wayland ? "wayland;xcb" : "xcb");
+    prepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("glimfen-desktop"));
     QApplication::setDesktopFileName(QStringLiteral("glimfen-desktop"));

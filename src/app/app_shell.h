@@ -35,6 +35,7 @@ public:
         // On a Wayland session: the desktop host's connection to the compositor (the
         // desktop windows are layer-shell surfaces); absent on X11.
         std::shared_ptr<WaylandConnection> wayland;
+        bool webRenderer = false; // --renderer=web: the web page draws, GL is left alone
     };
 
     AppShell(ControlService& control, Options options);

@@ -2,6 +2,7 @@
 // "--version") run without starting the desktop; everything else starts the application,
 // or hands the request to the one already running.
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ namespace {
 
 void usage(std::ostream& out)
 {
-    out << "usage: glimfen-desktop [--panel | --strips]\n"
+    out << "usage: glimfen-desktop [--panel | --strips] [--renderer=auto|web]\n"
            "       glimfen-desktop defaults read|write|delete ...\n"
            "       glimfen-desktop --help | --version\n"
            "An animated background for the desktop of every screen, with a tray icon and a\n"
@@ -26,6 +27,10 @@ void usage(std::ostream& out)
            "  --panel     open the control panel once the desktop is up (the menu entry does\n"
            "              this; useful where no tray icon shows)\n"
            "  --strips    open the edge-strips editor\n"
+           "  --renderer=auto|web\n"
+           "              web: draw with the web page and leave OpenGL alone, for a GL driver\n"
+           "              that misbehaves; auto (the default) uses the web page only where\n"
+           "              the GL renderer cannot run. GLIMFEN_RENDERER sets the default\n"
            "  defaults    read and change the settings ('glimfen-desktop defaults --help');\n"
            "              a running instance applies a change at once\n"
            "  --help      show this help\n"
@@ -58,6 +63,16 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> words(argv + 1, argv + argc);
     glimfen::AppShell::Options options;
+    auto setRenderer = [&options](const std::string& value) {
+        if (value != "auto" && value != "web")
+            return false;
+        options.webRenderer = value == "web";
+        return true;
+    };
+    if (const char* env = std::getenv("GLIMFEN_RENDERER"); env && *env && !setRenderer(env)) {
+        std::cerr << "glimfen-desktop: GLIMFEN_RENDERER must be \"auto\" or \"web\"\n";
+        return 2;
+    }
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& w = words[i];
         if (i == 0 && w == "defaults")
@@ -78,6 +93,8 @@ int main(int argc, char** argv)
             options.openStrips = true;
             continue;
         }
+        if (w.starts_with("--renderer=") && setRenderer(w.substr(11)))
+            continue;
         std::cerr << "glimfen-desktop: unknown option \"" << w << "\"\n";
         usage(std::cerr);
         return 2;

@@ -37,6 +37,7 @@ void DesktopWindow::useNative(const RendererFactory& makeRenderer)
     if (m_web) {
         m_web.reset();
         m_loaded = false;
+        m_pageFailed = false;
         m_pending.clear();
     }
     if (!m_renderer && makeRenderer) {
@@ -59,6 +60,7 @@ void DesktopWindow::showWeb(const QString& json, const PageFactory& makePage)
             // The page reports to the window that owns it; a page that was dropped cannot
             // report, so nothing queued for it ever reaches a later one.
             m_web->onLoaded = [this] { pageLoaded(); };
+            m_web->onFailed = [this] { pageFailed(); };
         }
     }
     run(QStringLiteral("gld.apply(") + json + QLatin1Char(')'));
@@ -76,19 +78,18 @@ void DesktopWindow::setStrips(const EdgeStrips& strips)
 
 void DesktopWindow::run(const QString& script)
 {
-    if (!m_web)
+    if (!m_web || m_pageFailed)
         return;
     if (m_loaded) {
         m_web->evaluate(script);
         return;
     }
-    // A page that never loads (its file is missing) would collect one mouse call per
-    // feed tick for ever: a mouse call replaces one queued right before it, so the page
-    // still gets every call in order, with only the newest of a run of pointer moves.
-    if (script.startsWith(mouseCall) && !m_pending.empty() && m_pending.back().startsWith(mouseCall))
-        m_pending.back() = script;
-    else
-        m_pending.push_back(script);
+    // While the page loads the feed may tick many times: only the newest pointer
+    // position is worth sending, so a mouse call takes the place of a queued one (at
+    // the end of the queue, keeping the order of everything else).
+    if (script.startsWith(mouseCall))
+        std::erase_if(m_pending, [](const QString& s) { return s.startsWith(mouseCall); });
+    m_pending.push_back(script);
 }
 
 void DesktopWindow::pageLoaded()
@@ -98,6 +99,12 @@ void DesktopWindow::pageLoaded()
     m_pending.clear();
     for (const QString& script : queued)
         m_web->evaluate(script);
+}
+
+void DesktopWindow::pageFailed()
+{
+    m_pageFailed = true;
+    m_pending.clear();
 }
 
 void DesktopWindow::close()

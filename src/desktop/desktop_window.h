@@ -70,6 +70,8 @@ public:
     virtual void evaluate(const QString& script) = 0;
     // Set by the window: the page finished loading.
     std::function<void()> onLoaded;
+    // Set by the window: the page cannot load (its file is missing, the load failed).
+    std::function<void()> onFailed;
 };
 
 class DesktopWindow {
@@ -108,6 +110,8 @@ public:
     void run(const QString& script);
     // The page reports that it finished loading.
     void pageLoaded();
+    // The page reports that it cannot load: what was queued goes, and nothing more is.
+    void pageFailed();
     // Unmap and close the native window (the controller drops the object after this).
     void close();
 
@@ -118,6 +122,7 @@ private:
     std::unique_ptr<WebPage> m_web;
     std::unique_ptr<BackgroundRenderer> m_renderer;
     bool m_loaded = false;
+    bool m_pageFailed = false;
     std::vector<QString> m_pending;
     EdgeStrips m_strips;
 };

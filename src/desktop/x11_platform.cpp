@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QScreen>
 
+#include "desktop/engine_page.h"
 #include "desktop/ewmh_coverage_source.h"
 #include "desktop/logind_session_source.h"
 #include "desktop/native_renderer.h"
@@ -38,6 +39,7 @@ DesktopPlatform makeX11Platform(QtGlContext* context)
     p.nativeAvailable = [context] { return context && render::NativeBackground::available(); };
     if (context)
         p.makeRenderer = [context](WindowHost& host) { return NativeRenderer::inWindow(host, *context); };
+    p.makePage = [](WindowHost& host) { return EnginePage::create(host, enginePagePath()); };
     return p;
 }
 

@@ -36,9 +36,9 @@ TEST(DesktopWindow, CallsMadeWhileLoadingArriveInOrderAfterTheLoad)
     WindowRig rig;
     for (int i = 0; i < 3; ++i)
         rig.window->showWeb(QStringLiteral("{\"n\":%1}").arg(i), rig.makePage);
-    rig.window->run("gld.pause()");
     rig.window->run("gld.mouse(1,2)");
-    rig.window->run("gld.mouse(3,4)");  // replaces the queued pointer move before it
+    rig.window->run("gld.pause()");
+    rig.window->run("gld.mouse(3,4)");  // takes the place of the queued pointer move
     rig.window->run("gld.resume()");
     ASSERT_EQ(rig.pages.size(), 1u);
     EXPECT_TRUE(rig.pages[0]->evaluated.empty());
@@ -71,6 +71,26 @@ TEST(DesktopWindow, WebNativeWebStartsAFreshPage)
     ASSERT_EQ(rig.pages.size(), 2u);
     rig.pages[1]->onLoaded();
     EXPECT_EQ(rig.pages[1]->evaluated, (std::vector<QString>{"gld.apply({\"second\":true})", "gld.strips({})"}));
+}
+
+TEST(DesktopWindow, APageThatCannotLoadQueuesNothingMore)
+{
+    WindowRig rig;
+    rig.window->showWeb("{}", rig.makePage);
+    rig.window->run("gld.resume()");
+    ASSERT_EQ(rig.window->pending().size(), 3u);
+    rig.pages[0]->onFailed();
+    EXPECT_TRUE(rig.window->pending().empty());
+    rig.window->showWeb("{}", rig.makePage);
+    rig.window->run("gld.mouse(1,2)");
+    EXPECT_TRUE(rig.window->pending().empty());
+    EXPECT_EQ(rig.pages.size(), 1u);
+
+    // The native path and a later page start afresh.
+    rig.window->useNative(rig.makeRenderer);
+    rig.window->showWeb("{}", rig.makePage);
+    ASSERT_EQ(rig.pages.size(), 2u);
+    EXPECT_EQ(rig.window->pending().size(), 2u);
 }
 
 TEST(DesktopWindow, StripsGoToTheRendererOrThePageOrWaitInTheWindow)

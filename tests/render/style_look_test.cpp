@@ -58,7 +58,7 @@ Stats stats(const Image& img, double x0 = 0, double x1 = 1)
 
 // Mean absolute difference of the luma of two pictures of one size, over the pixels
 // whose centre, in fractions of the picture's width and height, `where` accepts.
-double lumaDiff(const pictures::Image& a, const pictures::Image& b,
+double lumaDiff(const Image& a, const Image& b,
                 const std::function<bool(double, double)>& where = [](double, double) { return true; })
 {
     if (a.width != b.width || a.height != b.height)
