@@ -390,7 +390,10 @@ def scenario_strips():
         # The selected monitor goes away: the editor selects the other, writing nothing.
         before = desktop_json()
         run("xrandr", "--delmonitor", "LEFT")
-        check(wait_until(lambda: len(st.desktop_windows()) == 1, 15), "LEFT's desktop window goes")
+        # (The output's own monitor may come back in LEFT's place: the windows follow the
+        # monitors, whichever they are.)
+        check(wait_until(lambda: "LEFT" not in st.monitors() and st.windows_match_monitors(), 15),
+              f"LEFT's desktop window goes ({st.desktop_windows()} for {st.monitors()})")
         time.sleep(1.5)
         check(desktop_json() == before, "removing the selected monitor writes nothing")
         check(p.poll() is None, "the program runs on")
