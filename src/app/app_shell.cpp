@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -290,8 +291,15 @@ void AppShell::showPanel()
 {
     panelModel().refreshStatus();
     QRect anchor = m_tray ? m_tray->geometry() : QRect();
-    if (!anchor.isValid() || anchor.isEmpty())
-        anchor = QRect(QCursor::pos(), QSize(1, 1));
+    if (!anchor.isValid() || anchor.isEmpty()) {
+        // Wayland tells a client neither the pointer nor where its tray icon is: centred
+        // on the primary screen there.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && QGuiApplication::primaryScreen())
+            anchor = QRect(QGuiApplication::primaryScreen()->geometry().center() - QPoint(0, m_panel->height() / 2),
+                           QSize(1, 1));
+        else
+            anchor = QRect(QCursor::pos(), QSize(1, 1));
+    }
     m_panel->showAt(anchor);
 }
 

@@ -203,7 +203,9 @@ void DesktopController::updateRunning()
         anyRuns = anyRuns || run;
     }
 
-    setMouseFeed(anyRuns && m_prefs.mouse());
+    // Without a pointer source (a Wayland compositor that does not tell) there is nothing
+    // to feed.
+    setMouseFeed(anyRuns && m_prefs.mouse() && m_platform.pointer);
     if (m_platform.sleep)
         m_platform.sleep->setPolling(anyRuns);
 }
