@@ -136,9 +136,16 @@ def start_mock(template, system, parameters=None):
     if parameters:
         import json
         args += ["--parameters", json.dumps(parameters)]
-    log = open(os.path.join(RUN, os.path.basename(template) + ".log"), "a")
+    log_path = os.path.join(RUN, f"{os.path.basename(template)}-{time.monotonic_ns()}.log")
+    log = open(log_path, "w")
     proc = subprocess.Popen(args, stdout=log, stderr=subprocess.STDOUT)
+    proc.log_path = log_path  # the calls the service received
     return proc
+
+
+def mock_log(mock):
+    with open(mock.log_path) as f:
+        return f.read()
 
 
 def bus(system):
@@ -345,7 +352,9 @@ def scenario_restarts():
         mocks.append(logind)
         wait_for_name("org.freedesktop.login1", True)
         path = add_session(True)
-        time.sleep(1)
+        check(wait_until(lambda: 'GetSession "c7"' in mock_log(logind), 20),
+              "the program looks its session up again in the restarted logind")
+        time.sleep(0.5)  # and follows the session's signals once the answer is in
         set_property(True, "org.freedesktop.login1", path, session, "Active", False)
         check(wait_until(lambda: running_screens(d) == set(), 20), "the restarted logind is followed")
         set_property(True, "org.freedesktop.login1", path, session, "Active", True)
