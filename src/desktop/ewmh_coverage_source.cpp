@@ -146,8 +146,6 @@ void EwmhCoverageSource::scan()
         if ((fullscreen || (maxV && maxH)) && !hidden && !desktopType && onCurrent && mapped && geometry && origin)
             covering.emplace_back(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
     }
-    m_x11->dispatch();
-
     if (covering != m_covering) {
         m_covering = std::move(covering);
         if (onChanged)

@@ -46,6 +46,10 @@ std::vector<ScreenInfo> QtScreenSource::screens()
     for (QScreen* s : QGuiApplication::screens()) {
         ScreenInfo info;
         info.displayID = m_displayIdOf ? m_displayIdOf(*s) : 0;
+        if (info.displayID == 0) {
+            const std::uint32_t next = 0xF0000000u + std::uint32_t(m_fallbackIDs.size());
+            info.displayID = m_fallbackIDs.try_emplace(s->name(), next).first->second;
+        }
         info.stableID = stableID(*s, info.displayID);
         info.geometry = s->geometry();
         info.frame = space.frame(info.geometry);

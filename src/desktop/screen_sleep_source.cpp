@@ -3,39 +3,66 @@
 #include "desktop/x11_reply.h"
 
 #include <cstdlib>
+#include <iterator>
 
 #include <QDBusMessage>
 #include <QDebug>
 #include <xcb/dpms.h>
 #include <xcb/screensaver.h>
 
+#include "desktop/dbus_calls.h"
 #include "desktop/x11_events.h"
 
 namespace glimfen {
 
 namespace {
-// Interfaces and paths of the desktops' screen-saver services.
-const char* const saverInterfaces[] = {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver",
-                                       "org.mate.ScreenSaver", "org.cinnamon.ScreenSaver"};
+// The desktops' screen-saver services: bus name and interface (the same), and the path
+// GetActive is asked on.
+struct Saver {
+    const char* name;
+    const char* path;
+};
+const Saver savers[] = {{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
+                        {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"},
+                        {"org.mate.ScreenSaver", "/org/mate/ScreenSaver"},
+                        {"org.cinnamon.ScreenSaver", "/org/cinnamon/ScreenSaver"}};
+const QString logindName = QStringLiteral("org.freedesktop.login1");
 } // namespace
 
 ScreenSleepSource::ScreenSleepSource(const QDBusConnection& systemBus, const QDBusConnection& sessionBus,
                                      std::shared_ptr<X11Events> x11)
-    : m_x11(std::move(x11))
+    : m_x11(std::move(x11)), m_session(sessionBus)
 {
     QDBusConnection system = systemBus;
     if (!system.isConnected() ||
-        !system.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        !system.connect(logindName, QStringLiteral("/org/freedesktop/login1"),
                         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
-                        SLOT(prepareForSleep(bool))))
+                        SLOT(prepareForSleep(bool)))) {
         qInfo("glimfen-desktop: no system bus: suspend is not followed");
+    } else {
+        // logind gone (or restarted) cannot end the suspend it announced: it ends here.
+        m_logind.setConnection(system);
+        m_logind.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+        m_logind.addWatchedService(logindName);
+        connect(&m_logind, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+            if (m_suspending)
+                prepareForSleep(false);
+        });
+    }
 
-    QDBusConnection session = sessionBus;
-    if (session.isConnected()) {
-        // Any sender, any path: KDE's service answers on two paths, the others on one.
-        for (const char* interface : saverInterfaces)
-            session.connect(QString(), QString(), QString::fromLatin1(interface), QStringLiteral("ActiveChanged"),
-                            this, SLOT(saverActiveChanged(bool)));
+    if (m_session.isConnected()) {
+        m_saverOwners.setConnection(m_session);
+        m_saverOwners.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+        connect(&m_saverOwners, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                &ScreenSleepSource::saverOwnerChanged);
+        for (int i = 0; i < int(std::size(savers)); ++i) {
+            const QString name = QString::fromLatin1(savers[i].name);
+            // Any sender, any path: KDE's service answers on two paths, the others on one.
+            m_session.connect(QString(), QString(), name, QStringLiteral("ActiveChanged"), this,
+                              SLOT(saverActiveChanged(bool)));
+            m_saverOwners.addWatchedService(name);
+            askSaver(i);
+        }
     } else {
         qInfo("glimfen-desktop: no session bus: the desktop's screen saver is not followed");
     }
@@ -73,11 +100,51 @@ void ScreenSleepSource::prepareForSleep(bool sleeping)
 
 void ScreenSleepSource::saverActiveChanged(bool active)
 {
-    const QString sender = message().service();
-    if (active)
-        m_saversActive.insert(sender);
-    else
-        m_saversActive.erase(sender);
+    setSaver(message().service(), active);
+}
+
+void ScreenSleepSource::askSaver(int index)
+{
+    const Saver& saver = savers[index];
+    const QString name = QString::fromLatin1(saver.name);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(name, QString::fromLatin1(saver.path), name, QStringLiteral("GetActive"));
+    // Asking must not start a saver that is not running.
+    call.setAutoStartService(false);
+    callThen(m_session, call, this, [this](const QDBusMessage& reply) {
+        // The answer comes from the owner's unique name: the same key as its signals.
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            setSaver(reply.service(), reply.arguments().constFirst().toBool());
+    });
+}
+
+void ScreenSleepSource::saverOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner)
+{
+    if (name.startsWith(QLatin1Char(':'))) {
+        // An active saver's connection closed: it no longer counts.
+        if (newOwner.isEmpty())
+            setSaver(name, false);
+        return;
+    }
+    // A saver's name changed hands: the old owner gave it up, the new one is asked.
+    if (!oldOwner.isEmpty())
+        setSaver(oldOwner, false);
+    if (!newOwner.isEmpty())
+        for (int i = 0; i < int(std::size(savers)); ++i)
+            if (name == QLatin1String(savers[i].name))
+                askSaver(i);
+}
+
+void ScreenSleepSource::setSaver(const QString& owner, bool active)
+{
+    if (owner.isEmpty())
+        return;
+    if (active) {
+        if (m_saversActive.insert(owner).second)
+            m_saverOwners.addWatchedService(owner);
+    } else if (m_saversActive.erase(owner)) {
+        m_saverOwners.removeWatchedService(owner);
+    }
     update();
 }
 
@@ -101,7 +168,6 @@ void ScreenSleepSource::pollDpms()
     xcb_connection_t* c = m_x11->connection();
     const XcbReply<xcb_dpms_info_reply_t> info(xcb_dpms_info_reply(c, xcb_dpms_info(c), nullptr));
     const bool off = info && info->state && info->power_level != XCB_DPMS_DPMS_MODE_ON;
-    m_x11->dispatch();
     if (off != m_dpmsOff) {
         m_dpmsOff = off;
         update();

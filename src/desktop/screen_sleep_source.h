@@ -6,12 +6,18 @@
 // server sends no DPMS events: its state is polled every two seconds, only while some
 // window runs, and while the displays are asleep because of DPMS alone (else nothing
 // would notice that they woke). The displays sleep while any of these says so.
+//
+// A screen-saver service counts as active from its "active" signal (or its answer to
+// GetActive, asked when it appears on the bus and at start) until its "inactive" signal
+// or until it leaves the bus (crashed, restarted): every owner is watched. logind leaving
+// the bus ends a suspend it announced.
 
 #include <memory>
 #include <set>
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QTimer>
 
@@ -35,13 +41,22 @@ private slots:
     void saverActiveChanged(bool active);
 
 private:
+    // Asks the service that now owns a saver's name whether it is active.
+    void askSaver(int index);
+    void saverOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
+    // Records whether the saver of that unique bus name is active.
+    void setSaver(const QString& owner, bool active);
     void update();
     void pollDpms();
     void updatePolling();
 
     std::shared_ptr<X11Events> m_x11;
     bool m_suspending = false;
-    std::set<QString> m_saversActive;  // senders whose screen saver is on
+    QDBusConnection m_session;
+    std::set<QString> m_saversActive;  // unique bus names whose screen saver is on
+    // The saver services' well-known names, and the unique names of the active ones.
+    QDBusServiceWatcher m_saverOwners;
+    QDBusServiceWatcher m_logind;
     bool m_xSaverOn = false;
     bool m_dpmsOff = false;
     bool m_hasDpms = false;

@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <QAbstractEventDispatcher>
 #include <QSocketNotifier>
 
 namespace glimfen {
 
 std::shared_ptr<X11Events> X11Events::open()
 {
+    if (std::getenv("GLIMFEN_TEST_REFUSE_PRIVATE_X11"))
+        return nullptr;
     int screenNumber = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
     if (!c || xcb_connection_has_error(c)) {
@@ -32,10 +35,13 @@ X11Events::X11Events(xcb_connection_t* c, xcb_window_t root) : m_connection(c), 
 {
     m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { dispatch(); });
+    if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance())
+        m_beforeSleep = QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, [this] { dispatchQueued(); });
 }
 
 X11Events::~X11Events()
 {
+    QObject::disconnect(m_beforeSleep);
     m_notifier.reset();
     xcb_disconnect(m_connection);
 }
@@ -53,6 +59,15 @@ void X11Events::dispatch()
     }
     if (xcb_connection_has_error(m_connection))
         m_notifier->setEnabled(false);
+}
+
+void X11Events::dispatchQueued()
+{
+    // Called before every sleep of the event loop: cheap when nothing is queued.
+    while (const XcbReply<xcb_generic_event_t> e{xcb_poll_for_queued_event(m_connection)}) {
+        for (auto& l : m_listeners)
+            l(*e);
+    }
 }
 
 xcb_atom_t X11Events::atom(const char* name)

@@ -3,11 +3,18 @@
 // the server's screen saver, DPMS). Its event masks are its own, so selecting events on
 // the root window never disturbs the ones Qt selected on its connection. Events are read
 // on the main thread when the connection's socket is readable.
+//
+// Waiting for a reply on this connection (an atom, RandR identities, the client list,
+// DPMS) makes xcb read whatever events arrived before the reply into its own queue, where
+// the socket no longer shows them. So every time the main event loop is about to sleep,
+// whatever is queued is dispatched: one place for every reply wait, and events never wait
+// for the next unrelated one.
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include <QMetaObject>
 #include <xcb/xcb.h>
 
 class QSocketNotifier;
@@ -16,7 +23,9 @@ namespace glimfen {
 
 class X11Events {
 public:
-    // Connects to $DISPLAY; null when there is no X server.
+    // Connects to $DISPLAY; null when there is no X server. The end-to-end tests set
+    // GLIMFEN_TEST_REFUSE_PRIVATE_X11 to start the program as if the server refused
+    // this connection.
     static std::shared_ptr<X11Events> open();
     ~X11Events();
     X11Events(const X11Events&) = delete;
@@ -28,6 +37,8 @@ public:
     void listen(std::function<void(const xcb_generic_event_t&)> listener);
     // Reads what is queued (also what earlier replies left behind) and dispatches it.
     void dispatch();
+    // Dispatches what replies left in xcb's queue, without reading the socket.
+    void dispatchQueued();
     xcb_atom_t atom(const char* name);
 
 private:
@@ -35,6 +46,7 @@ private:
     xcb_connection_t* m_connection;
     xcb_window_t m_root;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    QMetaObject::Connection m_beforeSleep;
     std::vector<std::function<void(const xcb_generic_event_t&)>> m_listeners;
 };
 

@@ -1,6 +1,7 @@
 #include "desktop/x11_platform.h"
 
 #include <QDBusConnection>
+#include <QGuiApplication>
 #include <QScreen>
 
 #include "desktop/engine_page.h"
@@ -17,6 +18,20 @@
 
 namespace glimfen {
 
+namespace {
+// Qt's own connection and the root window of its first screen: what the screens' RandR
+// identities are read from when the private connection could not be opened.
+std::uint32_t displayIDOnQtConnection(const QScreen& screen)
+{
+    auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = native ? native->connection() : nullptr;
+    if (!c || xcb_connection_has_error(c))
+        return 0;
+    const xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(c));
+    return roots.rem ? randrDisplayID(c, roots.data->root, screen.name()) : 0;
+}
+} // namespace
+
 DesktopPlatform makeX11Platform(QtGlContext* context)
 {
     std::shared_ptr<X11Events> x11 = X11Events::open();
@@ -25,8 +40,10 @@ DesktopPlatform makeX11Platform(QtGlContext* context)
               "are not followed");
 
     DesktopPlatform p;
+    // Without a connection of its own, the screens are told apart on Qt's (and, failing
+    // RandR there too, by their names: see QtScreenSource).
     p.screens = std::make_unique<QtScreenSource>([x11](const QScreen& s) -> std::uint32_t {
-        return x11 ? randrDisplayID(x11->connection(), x11->root(), s.name()) : 0;
+        return x11 ? randrDisplayID(x11->connection(), x11->root(), s.name()) : displayIDOnQtConnection(s);
     });
     p.power = std::make_unique<PowerProfilesSource>(QDBusConnection::systemBus());
     p.sleep = std::make_unique<ScreenSleepSource>(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), x11);

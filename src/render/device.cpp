@@ -21,6 +21,15 @@ std::unique_ptr<GlContext> g_hostContext;
 // Sampler units the prelude's samplers are bound to.
 constexpr int kUnitTexture = 0, kUnitValues = 1, kUnitRecords = 2;
 
+// Drops error flags that earlier, unrelated GL calls left (a host's, or an earlier failed
+// sequence), so that a check after a sequence judges that sequence alone. Bounded: a lost
+// context may report an error on every call.
+void clearStaleErrors()
+{
+    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
 bool readFile(const std::string& path, std::string& out)
 {
     if (path.empty())
@@ -80,6 +89,7 @@ bool Device::setUp()
 {
     if (!m_context->makeCurrent())
         return false;
+    clearStaleErrors(); // whatever the host did with its context before
     glGenVertexArrays(1, &m_vertexArray);
     glGenBuffers(1, &m_uniformBuffer);
     if (!m_vertexArray || !m_uniformBuffer)
@@ -188,6 +198,7 @@ std::shared_ptr<GpuTexture> Device::makeTexture(const Image& image)
 {
     if (image.empty() || !m_context->makeCurrent())
         return nullptr;
+    clearStaleErrors();
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (image.width > maxSize || image.height > maxSize)
@@ -221,6 +232,7 @@ std::shared_ptr<Texture> Device::makeRenderTexture(int w, int h, PixelFormat for
 {
     if (w < 1 || h < 1 || !m_context->makeCurrent())
         return nullptr;
+    clearStaleErrors();
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (w > maxSize || h > maxSize)
@@ -266,6 +278,7 @@ std::shared_ptr<Buffer> Device::makeBuffer(std::size_t length)
 {
     if (length == 0 || !m_context->makeCurrent())
         return nullptr;
+    clearStaleErrors();
     GLint maxTexels = 0;
     glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &maxTexels);
     if (length / 16 > std::size_t(maxTexels))
@@ -409,6 +422,7 @@ Image Device::readPixels(const Texture& texture)
     Image out;
     if (!texture.m_framebuffer || !m_context->makeCurrent())
         return out;
+    clearStaleErrors();
     out.width = texture.m_width;
     out.height = texture.m_height;
     out.rgba.resize(std::size_t(out.width) * std::size_t(out.height) * 4);

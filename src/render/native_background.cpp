@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 
 #include "engine/style_setup.h"
@@ -83,7 +84,7 @@ void NativeBackground::apply(const NativeSettings& settings)
         m_model->mouse = m_settings->mouse;
         if (newLookKey != m_lookKey) {
             m_lookKey = newLookKey;
-            m_texture = m_device ? m_model->texture(m_device, m_uniforms) : nullptr;
+            requestTexture();
         }
     } else {
         m_modelKey = newModelKey;
@@ -105,8 +106,28 @@ void NativeBackground::resizeDrawable()
     m_uniforms.size = {float(b.width), float(b.height)};
     m_uniforms.pxPerPt = {float(k), float(k)};
     m_model = buildModel(*m_settings, m_uniforms, b.width, b.height);
-    m_texture = m_device ? m_model->texture(m_device, m_uniforms) : nullptr;
+    requestTexture();
     m_boardTexture.reset();
+}
+
+void NativeBackground::requestTexture()
+{
+    m_textureUniforms = m_uniforms;
+    m_textureTries = 1;
+    m_framesSinceTry = 0;
+    m_texture = m_device && m_model ? m_model->texture(m_device, m_textureUniforms) : nullptr;
+}
+
+void NativeBackground::retryTexture()
+{
+    // Models without a picture answer nothing as cheaply: they are asked a few times too.
+    if (m_texture || !m_device || !m_model || m_textureTries < 1 || m_textureTries >= textureTries)
+        return;
+    if (++m_framesSinceTry < textureRetryFrames)
+        return;
+    ++m_textureTries;
+    m_framesSinceTry = 0;
+    m_texture = m_model->texture(m_device, m_textureUniforms);
 }
 
 void NativeBackground::setStrips(const Float4& widths, const Float4& fades, const Float4& darkness)
@@ -169,6 +190,7 @@ void NativeBackground::render()
     Texture* drawable = m_view->currentDrawable();
     if (!drawable || !m_device->makeCurrent())
         return; // the simulation has advanced; nothing is drawn
+    retryTexture();
 
     ShaderUniforms copy = m_uniforms;
     const GpuTexture* mainTexture = m_texture.get();
@@ -196,7 +218,7 @@ Texture* NativeBackground::boardPass(const NativeStyle& style, const FrameData& 
     boardCopy.pad.y = 1;
     boardCopy.extra.w = frame.boardFade;
     if (m_device->beginPass(*board, clear ? LoadAction::clear : LoadAction::load, Float4{0, 0, 0, 0})) {
-        if (clear)
+        if (clear && m_boardClears < INT_MAX)
             ++m_boardClears;
         if (style.board == NativeStyle::Board::trails && frame.boardFade > 0 && m_boardFade) {
             DrawCall fade;

@@ -81,8 +81,15 @@ public:
     static const Pipeline* particlePipelineFor(const Records& particles, const Pipeline* full,
                                                const Pipeline* round);
     const std::shared_ptr<Pipeline>& boardFadePipeline() const { return m_boardFade; }
-    // How often a board pass started by clearing the board.
+    // How often a board pass started by clearing the board (it stops counting at the
+    // largest int rather than overflow: a fresh board is cleared on every frame).
     int boardClears() const { return m_boardClears; }
+    // A model picture whose upload failed is asked for again on later frames: this many
+    // times in all at most, retryFrames drawn frames apart.
+    static constexpr int textureTries = 4;
+    static constexpr int textureRetryFrames = 30;
+    // How often the model's picture was asked for since the model or its look changed.
+    int textureRequests() const { return m_textureTries; }
 
     // Where the processor time of the last drawn frame went, in seconds.
     struct Timing {
@@ -93,6 +100,9 @@ public:
 
 private:
     void resizeDrawable();
+    // Asks the model for its picture, with the uniforms of this moment (kept for retries).
+    void requestTexture();
+    void retryTexture();
     // The pass into the board texture; the board, or nothing when the style draws without
     // one this frame.
     Texture* boardPass(const NativeStyle& style, const FrameData& frame, const ShaderUniforms& u);
@@ -120,6 +130,9 @@ private:
     double m_started = 0;
     std::unique_ptr<StyleModel> m_model;
     std::shared_ptr<GpuTexture> m_texture;
+    ShaderUniforms m_textureUniforms;
+    int m_textureTries = 0;
+    int m_framesSinceTry = 0;
     std::string m_modelKey;
     std::shared_ptr<Texture> m_boardTexture;
     bool m_boardFresh = true;

@@ -5,7 +5,8 @@
 // (a strips record) is stored as the record's own JSON object.
 //
 // Reads always see the file as it is now, and writes keep what other processes wrote
-// meanwhile; a file that does not parse is kept aside (store_file.h has how).
+// meanwhile; a file that does not parse is kept aside and what can still be read from it
+// is kept (store_file.h has how).
 //
 // One instance per file and per process is the intended use (shared()); the class is used
 // from one thread.
@@ -81,7 +82,8 @@ public:
     void setData(const std::string& key, const QJsonValue& record);
     void remove(const std::string& key);
 
-    // Puts every pending write on disk now. False when the file could not be written; the
+    // Puts every pending write on disk now. False when the file could not be written (also
+    // when another process held its lock for longer than StoreFile::lockWaitMs); the
     // changes then stay pending (and visible to this process's reads) for the next flush.
     bool flush();
     // flush() on every live store of the process.

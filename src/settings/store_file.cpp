@@ -1,8 +1,11 @@
 #include "settings/store_file.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -60,23 +63,38 @@ bool makeFolders(const std::string& folder)
 
 // The exclusive lock held around a read-modify-write of a store file. It sits on a lock
 // file beside the store file (the store file itself is replaced by rename, so a lock on
-// it would not be seen by a process that opened the new one).
+// it would not be seen by a process that opened the new one). The wait for it is bounded:
+// a process that holds it and is stopped or stuck must not freeze ours.
 class FileLock {
 public:
-    explicit FileLock(const std::string& lockPath)
+    FileLock(const std::string& lockPath, int waitMs)
     {
         m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
         if (m_fd < 0) {
             m_error = errno;
             return;
         }
-        while (::flock(m_fd, LOCK_EX) != 0) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+        std::chrono::milliseconds pause(1);
+        for (;;) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+                return;
             if (errno == EINTR)
                 continue;
-            m_error = errno;
-            ::close(m_fd);
-            m_fd = -1;
-            return;
+            const int err = errno;
+            const Clock::time_point now = Clock::now();
+            if (err != EWOULDBLOCK || now >= deadline) {
+                m_error = err;
+                m_timedOut = err == EWOULDBLOCK;
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            // Short pauses first (a writer holds the lock for a few milliseconds), then
+            // at most 50 ms between tries.
+            std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
         }
     }
     ~FileLock()
@@ -88,14 +106,15 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
     bool held() const { return m_fd >= 0; }
+    // Another process held the lock for the whole wait.
+    bool timedOut() const { return m_timedOut; }
     int error() const { return m_error; }
 
 private:
     int m_fd = -1;
     int m_error = 0;
+    bool m_timedOut = false;
 };
-
-std::string lockPathFor(const std::string& path) { return base::folderOf(path) + "/." + base::nameOf(path) + ".lock"; }
 
 std::string tempPrefixFor(const std::string& path) { return base::nameOf(path) + ".tmp-"; }
 
@@ -134,11 +153,17 @@ std::string utcStamp()
 
 } // namespace
 
+
 StoreFile::StoreFile(std::string path) : m_path(std::move(path)) {}
 
 StoreFile::Stamp StoreFile::stampOf(const struct stat& st)
 {
     return Stamp{true, st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim)};
+}
+
+std::string StoreFile::lockPathFor(const std::string& realPath)
+{
+    return base::folderOf(realPath) + "/." + base::nameOf(realPath) + ".lock";
 }
 
 const QJsonObject& StoreFile::content() const
@@ -156,6 +181,113 @@ std::optional<QJsonObject> StoreFile::parse(const QByteArray& bytes)
     return doc.object();
 }
 
+QJsonObject StoreFile::recover(const QByteArray& bytes)
+{
+    if (std::optional<QJsonObject> whole = parse(bytes))
+        return std::move(*whole);
+    QJsonObject out;
+    const char* p = bytes.constData();
+    const qsizetype n = bytes.size();
+    // One member's text, read as an object of its own; kept when it parses.
+    const auto take = [&](qsizetype from, qsizetype to) {
+        while (from < to && (p[from] == ' ' || p[from] == '\t' || p[from] == '\n' || p[from] == '\r'))
+            ++from;
+        if (from >= to)
+            return;
+        QByteArray text;
+        text.reserve(to - from + 2);
+        text.append('{').append(p + from, to - from).append('}');
+        if (const std::optional<QJsonObject> one = parse(text))
+            for (auto it = one->begin(); it != one->end(); ++it)
+                out.insert(it.key(), it.value());
+    };
+
+    qsizetype i = 0;
+    if (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+        i = 3;
+    while (i < n && (p[i] == ' ' || p[i] == '\t' || p[i] == '\n' || p[i] == '\r'))
+        ++i;
+    if (i >= n || p[i] != '{')
+        return out; // not an object at all: nothing to recover
+    qsizetype start = ++i;
+    int depth = 0;
+    bool inString = false;
+    for (; i < n; ++i) {
+        const char c = p[i];
+        if (inString) {
+            if (c == '\\' && i + 1 < n && p[i + 1] != '\n') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            } else if (c == '\n') {
+                // A string left open runs to the end of its line at most (files are
+                // written one member a line): at the top level, so does its member.
+                inString = false;
+                if (depth == 0) {
+                    take(start, i);
+                    start = i + 1;
+                }
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '{':
+        case '[':
+            ++depth;
+            break;
+        case ']':
+            if (depth > 0)
+                --depth;
+            break;
+        case '}':
+            if (depth > 0) {
+                --depth;
+            } else {
+                // The end of the object, or a stray brace: what follows is read on.
+                take(start, i);
+                start = i + 1;
+            }
+            break;
+        case ',':
+            if (depth == 0) {
+                take(start, i);
+                start = i + 1;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    take(start, n); // a file cut short: its last member as far as it goes
+    return out;
+}
+
+void StoreFile::reportOnce(const std::string& line) const
+{
+    if (!m_reportedUnreadable)
+        logLine(line);
+    m_reportedUnreadable = true;
+}
+
+std::string StoreFile::target() const
+{
+    struct stat st{};
+    if (::lstat(m_path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return m_path;
+    char* real = ::realpath(m_path.c_str(), nullptr);
+    if (!real) {
+        reportOnce(m_path + " is a link that leads nowhere (" + errorText(errno) +
+                   "); the settings start empty and nothing is saved");
+        return {};
+    }
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+}
+
 void StoreFile::refresh() const
 {
     struct stat st{};
@@ -165,14 +297,20 @@ void StoreFile::refresh() const
     const bool racy = now.exists && nowNs() - now.mtimeNs < kRacyNs;
     if (m_loaded && now == m_stamp && !racy)
         return;
-    load(false);
+    const std::string file = target();
+    if (file.empty()) {
+        m_loaded = true;
+        m_stamp = Stamp{};
+        return;
+    }
+    load(file, false);
 }
 
-StoreFile::Load StoreFile::load(bool locked) const
+StoreFile::Load StoreFile::load(const std::string& file, bool locked) const
 {
     // A file replaced while it was being judged is read again (a few times at most).
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const Load l = loadOnce(locked);
+        const Load l = loadOnce(file, locked);
         if (l != Load::changed)
             return l;
     }
@@ -180,10 +318,10 @@ StoreFile::Load StoreFile::load(bool locked) const
     return Load::unreadable;
 }
 
-StoreFile::Load StoreFile::loadOnce(bool locked) const
+StoreFile::Load StoreFile::loadOnce(const std::string& file, bool locked) const
 {
     using Status = base::BoundedRead::Status;
-    const base::BoundedRead read = base::readBounded(m_path, kMaxFileSize);
+    const base::BoundedRead read = base::readBounded(file, kMaxFileSize);
     if (read.status == Status::missing) {
         m_disk = QJsonObject();
         m_stamp = Stamp{};
@@ -192,11 +330,10 @@ StoreFile::Load StoreFile::loadOnce(bool locked) const
         return Load::ok;
     }
     if (read.status == Status::failed || read.status == Status::notRegular) {
-        if (!m_reportedUnreadable)
-            logLine(read.status == Status::failed
-                        ? "cannot read " + m_path + " (" + errorText(read.error) + "); using what was last read"
-                        : m_path + " is not a regular file; using what was last read");
-        m_reportedUnreadable = true;
+        reportOnce(read.status == Status::failed
+                       ? "cannot read " + file + " (" + errorText(read.error) +
+                             "); using what was last read and saving nothing until it can be read"
+                       : file + " is not a regular file; using what was last read and saving nothing");
         m_loaded = true;
         m_stamp = Stamp{};
         return Load::unreadable;
@@ -204,8 +341,11 @@ StoreFile::Load StoreFile::loadOnce(bool locked) const
     // The stamp is taken before reading: a change made while reading shows as a new stamp.
     const Stamp stamp = stampOf(read.st);
     std::optional<QJsonObject> parsed;
-    if (read.status == Status::ok)
-        parsed = parse(QByteArray::fromStdString(read.bytes));
+    QByteArray bytes;
+    if (read.status == Status::ok) {
+        bytes = QByteArray::fromStdString(read.bytes);
+        parsed = parse(bytes);
+    }
     if (parsed) {
         m_reportedUnreadable = false;
         m_disk = std::move(*parsed);
@@ -213,53 +353,58 @@ StoreFile::Load StoreFile::loadOnce(bool locked) const
         m_loaded = true;
         return Load::ok;
     }
-    return moveAside(stamp, locked);
+    return moveAside(file, stamp, recover(bytes), file != m_path, locked);
 }
 
-StoreFile::Load StoreFile::moveAside(const Stamp& broken, bool locked) const
+StoreFile::Load StoreFile::moveAside(const std::string& file, const Stamp& broken, const QJsonObject& recovered,
+                                     bool linked, bool locked) const
 {
     // Moving happens under the lock, and only the file that was read is moved: a file
     // another process has put there since is read instead.
     std::optional<FileLock> lock;
     if (!locked)
-        lock.emplace(lockPathFor(m_path));
+        lock.emplace(lockPathFor(file), lockWaitMs);
     struct stat st{};
-    if (::lstat(m_path.c_str(), &st) != 0 || st.st_dev != broken.dev || st.st_ino != broken.ino ||
+    if (::lstat(file.c_str(), &st) != 0 || st.st_dev != broken.dev || st.st_ino != broken.ino ||
         st.st_size != broken.size || nanoseconds(st.st_mtim) != broken.mtimeNs)
         return Load::changed;
+    const std::string keys = std::to_string(recovered.size()) + (recovered.size() == 1 ? " key" : " keys");
     int err = 0;
-    std::string target;
+    std::string kept;
     if (lock && !lock->held()) {
         err = lock->error();
     } else {
-        const std::string base = m_path + ".broken-" + utcStamp();
-        target = base;
+        const std::string base = file + ".broken-" + utcStamp();
+        kept = base;
         for (int n = 2; n < 1000; ++n) {
-            if (::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) {
                 err = 0;
                 break;
             }
             err = errno;
             if (err != EEXIST)
                 break;
-            target = base + "-" + std::to_string(n);
+            kept = base + "-" + std::to_string(n);
         }
     }
     if (err != 0) {
-        // Keep the file where it is and never write over it; reads see an empty store.
-        if (!m_reportedUnreadable)
-            logLine(m_path + " does not parse and could not be moved aside (" + errorText(err) +
-                    "); using defaults and leaving it untouched");
-        m_reportedUnreadable = true;
-        m_disk = QJsonObject();
+        // Keep the file where it is and never write over it; reads see what it still holds.
+        reportOnce(file + " does not parse and could not be moved aside (" + errorText(err) + "); using the " + keys +
+                   " that could be read from it and leaving it untouched");
+        m_disk = recovered;
         m_stamp = broken;
         m_loaded = true;
         return Load::unreadable;
     }
-    logLine(m_path + " does not parse; kept it as " + target + " and started from defaults");
-    m_disk = QJsonObject();
+    m_disk = recovered;
     m_stamp = Stamp{};
     m_loaded = true;
+    m_reportedUnreadable = false;
+    // What could be read goes back in the file's place (also when nothing could, where a
+    // link leads to it: the link keeps leading to a file).
+    if (!recovered.isEmpty() || linked)
+        writeFile(file, recovered);
+    logLine(file + " does not parse; kept it as " + kept + " and recovered " + keys + " from it");
     return Load::ok;
 }
 
@@ -267,22 +412,39 @@ bool StoreFile::write(const Changes& changes)
 {
     if (changes.empty())
         return true;
-    const std::string folder = base::folderOf(m_path);
+    const std::string file = target();
+    if (file.empty())
+        return false; // a link that leads nowhere: reported once, nothing is written
+    // Something other than a file at the name (a folder, pipe or device, or a link to
+    // one): no lock file or temporary file is made for it.
+    if (struct stat st{}; ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        reportOnce(file + " is not a regular file; using what was last read and saving nothing");
+        return false;
+    }
+    const std::string folder = base::folderOf(file);
     if (!makeFolders(folder)) {
         logLine("cannot create the folder " + folder + " (" + errorText(errno) + "); settings not saved");
         return false;
     }
-    const FileLock lock(lockPathFor(m_path));
+    const FileLock lock(lockPathFor(file), lockWaitMs);
     if (!lock.held()) {
-        logLine("cannot lock " + lockPathFor(m_path) + " (" + errorText(lock.error()) + "); settings not saved");
+        if (lock.timedOut()) {
+            // Once per stretch of time-outs; the caller keeps the changes for its next flush.
+            if (!m_reportedBusy)
+                logLine("another process has held the lock " + lockPathFor(file) + " for more than " +
+                        std::to_string(lockWaitMs / 1000) + " s; the settings are kept and written on the next try");
+            m_reportedBusy = true;
+        } else {
+            logLine("cannot lock " + lockPathFor(file) + " (" + errorText(lock.error()) + "); settings not saved");
+        }
         return false;
     }
-    removeStaleTemps(m_path);
+    m_reportedBusy = false;
+    removeStaleTemps(file);
     // Read the file again under the lock: another process may have written keys since.
-    if (load(true) != Load::ok) {
-        logLine("settings not saved: " + m_path + " could not be read and is left as it is");
+    // A file that cannot be read was reported when it was read; nothing is written.
+    if (load(file, true) != Load::ok)
         return false;
-    }
     QJsonObject merged = m_disk;
     for (const auto& [key, value] : changes) {
         if (value)
@@ -290,23 +452,23 @@ bool StoreFile::write(const Changes& changes)
         else
             merged.remove(QString::fromStdString(key));
     }
-    if (!writeFile(merged))
+    if (!writeFile(file, merged))
         return false;
     m_disk = std::move(merged);
     return true;
 }
 
-bool StoreFile::writeFile(const QJsonObject& content)
+bool StoreFile::writeFile(const std::string& file, const QJsonObject& content) const
 {
     const QByteArray bytes = QJsonDocument(content).toJson(QJsonDocument::Indented);
     const base::AtomicWrite w = base::writeAtomically(
-        m_path, std::string_view(bytes.constData(), std::size_t(bytes.size())), 0600, tempPrefixFor(m_path));
+        file, std::string_view(bytes.constData(), std::size_t(bytes.size())), 0600, tempPrefixFor(file));
     if (!w) {
         if (w.failed == base::AtomicWrite::Stage::createTemp)
-            logLine("cannot create a file in " + base::folderOf(m_path) + " (" + errorText(w.error) +
+            logLine("cannot create a file in " + base::folderOf(file) + " (" + errorText(w.error) +
                     "); settings not saved");
         else
-            logLine("cannot write " + m_path + " (" + errorText(w.error) + "); settings not saved");
+            logLine("cannot write " + file + " (" + errorText(w.error) + "); settings not saved");
         return false;
     }
     m_stamp = stampOf(w.written);

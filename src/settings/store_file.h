@@ -6,8 +6,17 @@
 // whether another process replaced it since the last read. Writes replace the file
 // atomically (see base/atomic_file.h; mode 0600) under an exclusive lock on a lock file
 // beside it, reading the file again under the lock, so two processes writing at once keep
-// each other's keys. A file that does not parse is renamed aside, kept, and reads see an
-// empty object; it is never written over in place.
+// each other's keys. A file that does not parse is renamed aside and kept byte for byte;
+// every top-level member of it whose key and value still parse is recovered and written
+// back in its place (see recover()), so one typo loses one key, not all of them.
+//
+// A symbolic link at the path (a dotfile manager's) is followed: the lock, the temporary
+// file and the rename are in the folder of the file it leads to, and the link stays a
+// link. A link that leads nowhere, or to a folder, pipe or device, gives an empty store
+// and nothing is written.
+//
+// The lock is waited for about two seconds at most (lockWait): a stopped or stuck
+// process holding it makes a write fail, not hang; the caller keeps the changes.
 
 #include <cstdint>
 #include <map>
@@ -39,6 +48,16 @@ public:
 
     // The top-level object of a store file's bytes, or absent when they are not one.
     static std::optional<QJsonObject> parse(const QByteArray& bytes);
+    // What can still be read from bytes that may not parse: every member of the top-level
+    // object whose key and value parse on their own. A member that does not is skipped up
+    // to the next comma outside any string, object or list; a string left open at the end
+    // of a line ends that member there. Bytes that parse give exactly parse()'s object.
+    static QJsonObject recover(const QByteArray& bytes);
+
+    // The longest wait for another process's lock, in milliseconds.
+    static constexpr int lockWaitMs = 2000;
+    // The lock file a writer of `realPath` (the file itself, not a link to it) takes.
+    static std::string lockPathFor(const std::string& realPath);
 
 private:
     struct Stamp {
@@ -52,12 +71,18 @@ private:
     enum class Load { ok, unreadable, changed };
     static Stamp stampOf(const struct stat& st);
 
+    // The file that reads and writes go to: the path itself, or the file a link at the
+    // path leads to; empty (with the reason logged once) when a link leads nowhere.
+    std::string target() const;
+
     void refresh() const;
-    // Reads the file into m_disk; `locked` when the caller holds the file lock.
-    Load load(bool locked) const;
-    Load loadOnce(bool locked) const;
-    Load moveAside(const Stamp& broken, bool locked) const;
-    bool writeFile(const QJsonObject& content);
+    // Reads `file` (the target) into m_disk; `locked` when the caller holds its lock.
+    Load load(const std::string& file, bool locked) const;
+    Load loadOnce(const std::string& file, bool locked) const;
+    Load moveAside(const std::string& file, const Stamp& broken, const QJsonObject& recovered, bool linked,
+                   bool locked) const;
+    bool writeFile(const std::string& file, const QJsonObject& content) const;
+    void reportOnce(const std::string& line) const;
 
     std::string m_path;
     // The file's content as last read or written, and the stamp of that file.
@@ -65,6 +90,7 @@ private:
     mutable Stamp m_stamp;
     mutable bool m_loaded = false;
     mutable bool m_reportedUnreadable = false;
+    mutable bool m_reportedBusy = false;
 };
 
 } // namespace glimfen

@@ -5,6 +5,8 @@
 // target at its render scale; presenting stretches that target over the window with a
 // linear filter. The backing scale is the window's screen's.
 
+#include <chrono>
+
 #include <QTimer>
 
 #include "render/render_view.h"
@@ -29,6 +31,9 @@ public:
 
     // Frames shown so far.
     long framesShown() const { return m_frames; }
+    // The frame timer's interval (a precise timer) for a preferred rate, which is taken
+    // between 1 and 240 frames a second.
+    static std::chrono::milliseconds frameInterval(int fps);
 
 private:
     void repaint();

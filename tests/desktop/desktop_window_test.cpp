@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
+#include "view/qt_window_view.h"
 
 namespace glimfen::testing {
 namespace {
@@ -110,3 +111,15 @@ TEST(DesktopWindow, StripsGoToTheRendererOrThePageOrWaitInTheWindow)
 
 } // namespace
 } // namespace glimfen::testing
+
+// The window view's frame timer: the interval nearest to the preferred rate (a truncated
+// one runs fast: 41 ms is 24.4 frames a second, not 24).
+TEST(DesktopWindow, FrameTimerIntervalIsTheNearestToTheRate)
+{
+    const struct {
+        int fps;
+        long ms;
+    } cases[] = {{24, 42}, {30, 33}, {60, 17}, {144, 7}, {1, 1000}, {0, 1000}, {1000, 4}};
+    for (const auto& c : cases)
+        EXPECT_EQ(glimfen::QtWindowView::frameInterval(c.fps).count(), c.ms) << c.fps << " fps";
+}

@@ -4,7 +4,8 @@ tests/x_session.sh) with real D-Bus services (python3-dbusmock on private buses)
 
     session_test.py SCENARIO GLIMFEN_DESKTOP COVER_WINDOW
 
-Scenarios: screens, coverage, power, session, input, idle, xsaver, instance.
+Scenarios: screens, coverage, power, session, restarts, input, idle, xsaver, instance,
+noprivatex.
 The program logs every frame it shows ("frame SCREEN N") under the logging category
 glimfen.desktop.frames, which the checks read to tell running screens from paused ones.
 """
@@ -18,6 +19,7 @@ import time
 
 PROGRAM = None
 COVER = None
+HELPERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "helpers")
 RUN = None  # scratch folder of this run
 
 
@@ -127,13 +129,23 @@ def running_screens(desktop, settle=0.7, window=2.0):
     return {name for name, n in after.items() if n > before.get(name, 0)}
 
 
-def start_mock(template, system):
+def start_mock(template, system, parameters=None):
     args = ["/usr/bin/python3", "-m", "dbusmock", "--template", template]
     if system:
         args.insert(3, "--system")
-    log = open(os.path.join(RUN, template + ".log"), "w")
+    if parameters:
+        import json
+        args += ["--parameters", json.dumps(parameters)]
+    log_path = os.path.join(RUN, f"{os.path.basename(template)}-{time.monotonic_ns()}.log")
+    log = open(log_path, "w")
     proc = subprocess.Popen(args, stdout=log, stderr=subprocess.STDOUT)
+    proc.log_path = log_path  # the calls the service received
     return proc
+
+
+def mock_log(mock):
+    with open(mock.log_path) as f:
+        return f.read()
 
 
 def bus(system):
@@ -279,6 +291,112 @@ def scenario_session():
         mock.wait()
 
 
+def kill_mock(mock):
+    """Ends a service the hard way (a crash): it says nothing before it leaves the bus."""
+    mock.kill()
+    mock.wait()
+
+
+def wait_for_no_name(name, system):
+    b = bus(system)
+    if not wait_until(lambda: not b.name_has_owner(name), 15):
+        fail(f"{name} did not leave the bus")
+
+
+def add_session(active):
+    import dbus
+    login = bus(True).get_object("org.freedesktop.login1", "/org/freedesktop/login1")
+    return login.AddSession("c7", "seat0", dbus.UInt32(os.getuid()), "tester", active,
+                            dbus_interface="org.freedesktop.DBus.Mock")
+
+
+def scenario_restarts():
+    # Services that crash or restart while they hold the desktop paused: a service that
+    # left the bus restricts nothing, and a new one is followed (and asked how it is).
+    session = "org.freedesktop.login1.Session"
+    manager = "org.freedesktop.login1.Manager"
+    logind = start_mock("logind", system=True)
+    power = start_mock("power_profiles_daemon", system=True)
+    saver = start_mock("gnome_screensaver", system=False)
+    mocks = [logind, power, saver]
+    d = None
+    try:
+        wait_for_name("org.freedesktop.login1", True)
+        wait_for_name("net.hadess.PowerProfiles", True)
+        wait_for_name("org.gnome.ScreenSaver", False)
+        path = add_session(True)
+        d = Desktop({"XDG_SESSION_ID": "c7"})
+        check(wait_until(lambda: running_screens(d) == {"screen"}, 30), "running")
+
+        bus(False).get_object("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver").SetActive(
+            True, dbus_interface="org.gnome.ScreenSaver")
+        check(wait_until(lambda: running_screens(d) == set(), 20), "an active screen saver pauses everything")
+        kill_mock(saver)
+        check(wait_until(lambda: running_screens(d) == {"screen"}, 20),
+              "the screen-saver service dying while active resumes")
+        saver = start_mock(os.path.join(HELPERS, "active_screensaver.py"), system=False)
+        mocks.append(saver)
+        check(wait_until(lambda: running_screens(d) == set(), 20),
+              "a screen-saver service that appears already active is asked and pauses everything")
+        kill_mock(saver)
+        check(wait_until(lambda: running_screens(d) == {"screen"}, 20), "and its going away resumes")
+
+        set_property(True, "org.freedesktop.login1", path, session, "Active", False)
+        login = bus(True).get_object("org.freedesktop.login1", "/org/freedesktop/login1")
+        login.EmitSignal(manager, "PrepareForSleep", "b", [True], dbus_interface="org.freedesktop.DBus.Mock")
+        check(wait_until(lambda: running_screens(d) == set(), 20), "an inactive, suspending session pauses")
+        kill_mock(logind)
+        check(wait_until(lambda: running_screens(d) == {"screen"}, 20),
+              "logind dying ends both its restrictions")
+        logind = start_mock("logind", system=True)
+        mocks.append(logind)
+        wait_for_name("org.freedesktop.login1", True)
+        path = add_session(True)
+        check(wait_until(lambda: 'GetSession "c7"' in mock_log(logind), 20),
+              "the program looks its session up again in the restarted logind")
+        time.sleep(0.5)  # and follows the session's signals once the answer is in
+        set_property(True, "org.freedesktop.login1", path, session, "Active", False)
+        check(wait_until(lambda: running_screens(d) == set(), 20), "the restarted logind is followed")
+        set_property(True, "org.freedesktop.login1", path, session, "Active", True)
+        check(wait_until(lambda: running_screens(d) == {"screen"}, 20), "and its session becoming active resumes")
+
+        set_property(True, "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles",
+                     "net.hadess.PowerProfiles", "ActiveProfile", "power-saver")
+        check(wait_until(lambda: running_screens(d) == set(), 20), "the power-saver profile pauses everything")
+        kill_mock(power)
+        check(wait_until(lambda: running_screens(d) == {"screen"}, 20),
+              "power-profiles-daemon dying in power-saver resumes")
+        power = start_mock("power_profiles_daemon", system=True, parameters={"ActiveProfile": "power-saver"})
+        mocks.append(power)
+        check(wait_until(lambda: running_screens(d) == set(), 20),
+              "a daemon that starts in power-saver is read when it appears")
+    finally:
+        if d:
+            check(d.stop() == 0, "SIGTERM stops the program cleanly")
+        for m in mocks:
+            if m.poll() is None:
+                m.terminate()
+                m.wait()
+
+
+def scenario_noprivatex():
+    # The program's own X connection is refused: the screens are told apart without it,
+    # and each keeps its own window.
+    run("xrandr", "--setmonitor", "LEFT", "960/254x1080/286+0+0", "none")
+    run("xrandr", "--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none")
+    d = Desktop({"GLIMFEN_TEST_REFUSE_PRIVATE_X11": "1"})
+    try:
+        got = wait_until(windows_match_monitors)
+        check(got is not None and len(got) == 3, f"one window per monitor: {desktop_windows()}")
+        check(wait_until(lambda: running_screens(d) == {"LEFT", "RIGHT", "screen"}, 30), "all three screens run")
+        run("xrandr", "--delmonitor", "RIGHT")
+        got = wait_until(windows_match_monitors)
+        check(got is not None and len(got) == 2, f"removing a monitor removes exactly its window: {got}")
+        check("no X server connection of its own" in d.text(), "the missing connection is in the log")
+    finally:
+        check(d.stop() == 0, "SIGTERM stops the program cleanly")
+
+
 def scenario_xsaver():
     # The X server's own screen saver (MIT-SCREEN-SAVER) puts the displays to sleep.
     d = Desktop()
@@ -384,10 +502,12 @@ SCENARIOS = {
     "coverage": scenario_coverage,
     "power": scenario_power,
     "session": scenario_session,
+    "restarts": scenario_restarts,
     "input": scenario_input,
     "idle": scenario_idle,
     "xsaver": scenario_xsaver,
     "instance": scenario_instance,
+    "noprivatex": scenario_noprivatex,
 }
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "render/device.h"
+#include "render/gl_api.h"
 #include "render_fixture.h"
 
 using namespace glimfen;
@@ -20,6 +21,33 @@ TEST(Device, HeadlessDeviceAndLibraryAreAvailable)
     EXPECT_EQ(lib->function("f_no_such_style"), 0u);
     // A context can be handed over only before the device exists.
     EXPECT_FALSE(Device::useContext(nullptr));
+}
+
+// An error flag left by some earlier, unrelated GL call (the host's, say) must not make
+// the next good resource count as failed, nor a model picture go missing with it.
+TEST(Device, StaleErrorFlagsDoNotFailTheNextResource)
+{
+    Device* d = Device::shared();
+    ASSERT_NE(d, nullptr);
+    const auto leaveAnError = [d] {
+        ASSERT_TRUE(d->makeCurrent());
+        glEnable(GLenum(0x7FFF)); // no such capability: GL_INVALID_ENUM stays flagged
+    };
+    leaveAnError();
+    EXPECT_NE(d->makeTexture(Image{2, 2, std::vector<std::uint8_t>(16, 255)}), nullptr);
+    leaveAnError();
+    const std::shared_ptr<Texture> target = d->makeRenderTexture(8, 8, PixelFormat::bgra8Unorm, false);
+    ASSERT_NE(target, nullptr);
+    leaveAnError();
+    EXPECT_NE(d->makeBuffer(64), nullptr);
+    leaveAnError();
+    EXPECT_FALSE(d->readPixels(*target).rgba.empty());
+
+    // The rain's glyph atlas, made right after such an error.
+    Renderer r(160, 100);
+    leaveAnError();
+    r.bg->apply(settingsFor("rain"));
+    EXPECT_NE(r.bg->texture(), nullptr);
 }
 
 TEST(Device, PipelineKeysSpellTheFormatNumbers)

@@ -31,7 +31,8 @@ inline NativeSettings settingsFor(const std::string& id, double amount = 1.0, co
 // a fixed set of particles (dots of kind 0) and board particles (lines of kind 5).
 struct Probe {
     int builds = 0;
-    int textures = 0;
+    int textures = 0;          // texture() calls
+    int failTextures = 0;      // how many of the next texture() calls give nothing
     std::vector<double> dts;
     std::vector<ShaderUniforms> seen;
 };
@@ -54,6 +55,10 @@ public:
     std::shared_ptr<GpuTexture> texture(GpuDevice* device, const ShaderUniforms&) override
     {
         ++m_probe->textures;
+        if (m_probe->failTextures > 0) {
+            --m_probe->failTextures;
+            return nullptr;
+        }
         return device ? device->makeTexture(Image{1, 1, {255, 255, 255, 255}}) : nullptr;
     }
 

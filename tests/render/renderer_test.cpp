@@ -183,6 +183,33 @@ TEST(Renderer, ResizeRebuildsAndBoardsClearOnce)
     EXPECT_EQ(g.bg().boardTexture(), nullptr);
 }
 
+// A picture that could not be made (a passing failure) is asked for again on later
+// frames, a bounded number of times: the style does not go on without it for good, and a
+// picture that can never be made is not retried on every frame.
+TEST(Renderer, FailedModelPictureIsRetriedABoundedNumberOfTimes)
+{
+    using render::NativeBackground;
+    for (const int failures : {1, 1000}) {
+        SCOPED_TRACE(failures);
+        Fixture f(64, 32);
+        f.probe->failTextures = failures;
+        f.bg().setRunning(true);
+        f.bg().apply(settingsFor(probeStyle("stars", f.probe)));
+        EXPECT_EQ(f.bg().texture(), nullptr);
+        for (int i = 0; i < 10 * NativeBackground::textureRetryFrames; ++i) {
+            f.clock += 0.02;
+            f.bg().view().drawNow();
+        }
+        if (failures == 1) {
+            EXPECT_NE(f.bg().texture(), nullptr);
+            EXPECT_EQ(f.probe->textures, 2);
+        } else {
+            EXPECT_EQ(f.bg().texture(), nullptr);
+            EXPECT_EQ(f.probe->textures, NativeBackground::textureTries);
+        }
+    }
+}
+
 TEST(Renderer, FrameDataReachesTheUniforms)
 {
     // zw goes to extra.z/w and stays when a later frame has none; count goes to pad.x.

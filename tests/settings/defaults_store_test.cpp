@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include <QCoreApplication>
@@ -172,40 +173,172 @@ TEST(DefaultsStore, SeesEveryChangeAnotherWriterMakes)
     EXPECT_FALSE(reader.object("k"));
 }
 
-TEST(DefaultsStore, BrokenFileIsKeptAsideAndTheStoreStartsEmpty)
+// Files as a person or a crash leaves them: what still parses is kept, the original is
+// moved aside byte for byte, and one log line says how many keys came back and where the
+// original went.
+TEST(DefaultsStore, BrokenFileIsKeptAsideAndEveryMemberThatParsesIsRecovered)
 {
-    TempFolder t;
-    const std::string garbage = "{\"style\": \"mesh\", \"speed\": 2,\x01 oops";
-    writeText(t.file(), garbage);
-    g_warnings = 0;
-    const auto previous = qInstallMessageHandler(countWarnings);
-    {
-        DefaultsStore s(t.file().string());
-        EXPECT_FALSE(s.text("style"));
-        EXPECT_TRUE(s.all().isEmpty());
-        EXPECT_FALSE(s.text("style"));
-        s.setText("palette.aurora", "dusk");
-        EXPECT_EQ(s.text("palette.aurora"), "dusk");
+    const QJsonObject record{{"left", QJsonObject{{"on", true}, {"width", 10}}}};
+    const struct {
+        const char* name;
+        std::string bytes;
+        QJsonObject recovered;
+    } cases[] = {
+        {"trailing comma",
+         "{\n    \"palette.aurora\": \"dusk\",\n    \"speed\": 1.5,\n"
+         "    \"strips.A\": {\"left\": {\"on\": true, \"width\": 10}},\n}\n",
+         {{"palette.aurora", "dusk"}, {"speed", 1.5}, {"strips.A", record}}},
+        {"missing quote in one value",
+         "{\n    \"palette.aurora\": \"dusk,\n    \"speed\": 1.5,\n    \"style\": \"mesh\"\n}\n",
+         {{"speed", 1.5}, {"style", "mesh"}}},
+        {"truncated",
+         "{\n    \"palette.aurora\": \"dusk\",\n    \"speed\": 1.5,\n    \"strips.A\": {\n        \"left\": {\"on\": tr",
+         {{"palette.aurora", "dusk"}, {"speed", 1.5}}},
+        {"one line with a stray byte", "{\"style\": \"mesh\", \"speed\": 2,\x01 oops", {{"style", "mesh"}, {"speed", 2}}},
+        {"binary garbage", std::string("\x00\xff\xfe{\x01\"a\": 1}", 12), {}},
+        {"empty file", "", {}},
+        {"only a list", "[]", {}},
+    };
+    QString logged;
+    static QString* sink = nullptr;
+    sink = &logged;
+    const auto previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type == QtWarningMsg) {
+            ++g_warnings;
+            *sink += m;
+        }
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder t;
+        writeText(t.file(), c.bytes);
+        g_warnings = 0;
+        logged.clear();
+        {
+            DefaultsStore s(t.file().string());
+            EXPECT_EQ(s.all(), c.recovered);
+            s.setText("style", "snow");
+            EXPECT_EQ(s.text("style"), "snow");
+        }
+        EXPECT_EQ(g_warnings, 1) << "one line in the log: " << logged.toStdString();
+        const auto names = namesIn(t.file().parent_path());
+        ASSERT_EQ(names.size(), 3u);
+        EXPECT_EQ(names[1], "desktop.json");
+        ASSERT_EQ(names[2].rfind("desktop.json.broken-", 0), 0u) << names[2];
+        EXPECT_EQ(readText(t.file().parent_path() / names[2]), c.bytes) << "kept byte for byte";
+        EXPECT_TRUE(logged.contains(QString::fromStdString((t.file().parent_path() / names[2]).string())))
+            << logged.toStdString();
+        EXPECT_TRUE(logged.contains(QString("recovered %1 key").arg(c.recovered.size()))) << logged.toStdString();
+        QJsonObject after = c.recovered;
+        after.insert("style", "snow");
+        EXPECT_EQ(DefaultsStore::parse(QByteArray::fromStdString(readText(t.file()))), after)
+            << "the next write keeps what was recovered";
     }
     qInstallMessageHandler(previous);
-    EXPECT_EQ(g_warnings, 1) << "one line in the log";
-    const auto names = namesIn(t.file().parent_path());
-    ASSERT_EQ(names.size(), 3u);
-    EXPECT_EQ(names[1], "desktop.json");
-    ASSERT_EQ(names[2].rfind("desktop.json.broken-", 0), 0u) << names[2];
-    EXPECT_EQ(readText(t.file().parent_path() / names[2]), garbage);
-    EXPECT_EQ(DefaultsStore::parse(QByteArray::fromStdString(readText(t.file()))),
-              (QJsonObject{{"palette.aurora", "dusk"}}));
+}
 
+TEST(DefaultsStore, RecoveredKeysAreOnDiskForOtherProcessesAndEachBrokenFileKeepsItsOwnName)
+{
+    TempFolder t;
+    writeText(t.file(), "{\n    \"fps\": 30,\n    \"style\": \"mesh\"\n    \"speed\": 2\n}\n");
+    const auto previous = qInstallMessageHandler(countWarnings);
+    {
+        const DefaultsStore reader(t.file().string());
+        EXPECT_EQ(reader.integer("fps"), 30);
+        EXPECT_FALSE(reader.object("style")) << "no comma between two members: both are lost";
+    }
+    EXPECT_EQ(DefaultsStore::parse(QByteArray::fromStdString(readText(t.file()))), (QJsonObject{{"fps", 30}}))
+        << "what was recovered is written in the broken file's place";
     // A second broken file gets a name of its own beside the first.
     writeText(t.file(), "[1, 2]");
-    DefaultsStore s(t.file().string());
+    const DefaultsStore s(t.file().string());
     EXPECT_TRUE(s.all().isEmpty());
-    EXPECT_EQ(namesIn(t.file().parent_path()).size(), 3u);
+    qInstallMessageHandler(previous);
+    int kept = 0;
     for (const std::string& n : namesIn(t.file().parent_path()))
-        if (n.rfind("desktop.json.broken-", 0) == 0 && readText(t.file().parent_path() / n) == "[1, 2]")
-            return;
-    ADD_FAILURE() << "the second broken file was not kept";
+        if (n.rfind("desktop.json.broken-", 0) == 0)
+            ++kept;
+    EXPECT_EQ(kept, 2);
+}
+
+// A dotfile manager links the settings file into a repository: reads and writes go to the
+// file the link leads to, and the link stays a link.
+TEST(DefaultsStore, LinkedFileIsWrittenThroughAndTheLinkStays)
+{
+    for (const bool relative : {false, true}) {
+        SCOPED_TRACE(relative ? "relative link" : "absolute link");
+        TempFolder t;
+        const fs::path repo = t.path() / "repo" / "glimfen.json";
+        writeText(repo, R"({"fps": 30})");
+        fs::create_directories(t.file().parent_path());
+        fs::create_symlink(relative ? fs::path("../repo/glimfen.json") : repo, t.file());
+        {
+            DefaultsStore s(t.file().string());
+            EXPECT_EQ(s.integer("fps"), 30);
+            s.setText("style", "mesh");
+            EXPECT_TRUE(s.flush());
+        }
+        ASSERT_TRUE(fs::is_symlink(t.file()));
+        EXPECT_TRUE(fs::equivalent(t.file(), repo));
+        EXPECT_EQ(DefaultsStore::parse(QByteArray::fromStdString(readText(repo))),
+                  (QJsonObject{{"fps", 30}, {"style", "mesh"}}));
+        EXPECT_EQ(namesIn(t.file().parent_path()), (std::vector<std::string>{"desktop.json"}))
+            << "lock and temporary file are beside the real file";
+        EXPECT_EQ(namesIn(repo.parent_path()), (std::vector<std::string>{".glimfen.json.lock", "glimfen.json"}));
+
+        // A broken file behind the link is kept aside in its own folder; the link leads to
+        // what was recovered.
+        writeText(repo, "{\"fps\": 30,\n\"style\": mesh\n");
+        const DefaultsStore again(t.file().string());
+        EXPECT_EQ(again.all(), (QJsonObject{{"fps", 30}}));
+        ASSERT_TRUE(fs::is_symlink(t.file()));
+        EXPECT_EQ(DefaultsStore::parse(QByteArray::fromStdString(readText(t.file()))), (QJsonObject{{"fps", 30}}));
+        EXPECT_EQ(namesIn(repo.parent_path()).size(), 3u);
+    }
+}
+
+TEST(DefaultsStore, LinkToNothingOrToSomethingElseLeavesTheStoreEmptyAndWritesNothing)
+{
+    const struct {
+        const char* name;
+        std::function<fs::path(const fs::path& folder)> make;  // returns the link's target
+    } cases[] = {
+        {"dangling", [](const fs::path& f) { return f / "gone" / "glimfen.json"; }},
+        {"folder",
+         [](const fs::path& f) {
+             fs::create_directories(f / "folder");
+             return f / "folder";
+         }},
+        {"pipe",
+         [](const fs::path& f) {
+             EXPECT_EQ(::mkfifo((f / "pipe").c_str(), 0600), 0);
+             return f / "pipe";
+         }},
+        {"device", [](const fs::path&) { return fs::path("/dev/null"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder t;
+        const fs::path target = c.make(t.path());
+        fs::create_directories(t.file().parent_path());
+        fs::create_symlink(target, t.file());
+        g_warnings = 0;
+        const auto previous = qInstallMessageHandler(countWarnings);
+        {
+            DefaultsStore s(t.file().string());
+            EXPECT_TRUE(s.all().isEmpty());
+            s.setText("style", "mesh");
+            EXPECT_EQ(s.text("style"), "mesh") << "kept in memory";
+            EXPECT_FALSE(s.flush());
+            EXPECT_FALSE(s.flush());
+        }
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(g_warnings, 1);
+        EXPECT_TRUE(fs::is_symlink(t.file()));
+        EXPECT_EQ(fs::read_symlink(t.file()), target);
+        EXPECT_EQ(namesIn(t.file().parent_path()), (std::vector<std::string>{"desktop.json"}));
+        EXPECT_FALSE(fs::exists(t.path() / "gone"));
+    }
 }
 
 TEST(DefaultsStore, FilesParseOnlyAsOneObject)

@@ -1,7 +1,9 @@
 // The store between real processes: killed writers, writers at once, stop signals, and a
 // running program seeing what the defaults command writes.
 
+#include <chrono>
 #include <csignal>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -78,7 +80,7 @@ TEST(StoreProcesses, TwoWritersAtOnceKeepEachOthersKeys)
 
 TEST(StoreProcesses, GatheredWritesReachTheDiskOnAStopSignal)
 {
-    for (const int sig : {SIGTERM, SIGINT}) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
         TempFolder t;
         Child worker({kWorker, "gather", t.file().string(), "25"});
         std::string line;
@@ -93,6 +95,47 @@ TEST(StoreProcesses, GatheredWritesReachTheDiskOnAStopSignal)
         EXPECT_EQ(content->size(), 25);
         EXPECT_EQ(content->value("g24").toInteger(-1), 24);
     }
+}
+
+// A process that holds the store's lock and is stopped (a debugger, a frozen session)
+// must not freeze a writer: the write is held back, and lands once the lock is free.
+TEST(StoreProcesses, LockHeldByAStoppedProcessHoldsTheWriteBackUntilItIsFree)
+{
+    TempFolder t;
+    writeText(t.file(), R"({"fps": 30})");
+    Child holder({kWorker, "hold", t.file().string()});
+    std::string line;
+    ASSERT_TRUE(holder.line(line));
+    ASSERT_EQ(line, "locked");
+    holder.signal(SIGSTOP);
+
+    static int warnings = 0;
+    const auto previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
+        if (type == QtWarningMsg)
+            ++warnings;
+    });
+    DefaultsStore store(t.file().string());
+    // On a thread of its own, so that a wait without a bound fails here instead of
+    // hanging the test: the holder never lets go while it is stopped.
+    auto attempt = std::async(std::launch::async, [&store] {
+        store.setText("style", "mesh"); // written at once (no event loop): held back
+        return store.flush();
+    });
+    const bool returned = attempt.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the writer waited for the stopped holder without a bound";
+    if (!returned)
+        holder.signal(SIGKILL); // lets the waiting writer go
+    EXPECT_FALSE(attempt.get());
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, 1) << "one line in the log for the time-outs";
+    EXPECT_EQ(store.text("style"), "mesh") << "the held-back write is seen in this process";
+    EXPECT_EQ(parsedFile(t.file()), (QJsonObject{{"fps", 30}})) << "nothing written while locked";
+
+    holder.signal(SIGCONT);
+    holder.signal(SIGTERM);
+    holder.wait();
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(parsedFile(t.file()), (QJsonObject{{"fps", 30}, {"style", "mesh"}}));
 }
 
 TEST(StoreProcesses, RunningStoreSeesWhatTheDefaultsCommandWrites)
@@ -115,13 +158,13 @@ TEST(StoreProcesses, RunningStoreSeesWhatTheDefaultsCommandWrites)
 TEST(StoreProcesses, GarbageFileIsKeptAsideAndTheProgramCarriesOn)
 {
     TempFolder t;
-    const std::string garbage(3000, '\xff');
+    const std::string garbage = "{\"style\": \"snow\",\n" + std::string(3000, '\xff');
     writeText(t.file(), garbage);
-    const Outcome read = runDesktop(t.path(), {"defaults", "read", "style"});
-    EXPECT_EQ(read.exitCode, 1) << "no style: the store started empty";
+    const Outcome read = runDesktop(t.path(), {"defaults", "read", "speed"});
+    EXPECT_EQ(read.exitCode, 1) << "no speed: only the style was recovered";
     const Outcome write = runDesktop(t.path(), {"defaults", "write", "speed", "1.5"});
     EXPECT_EQ(write.exitCode, 0);
-    EXPECT_EQ(parsedFile(t.file()), (QJsonObject{{"speed", 1.5}}));
+    EXPECT_EQ(parsedFile(t.file()), (QJsonObject{{"speed", 1.5}, {"style", "snow"}}));
     int kept = 0;
     for (const auto& e : fs::directory_iterator(t.file().parent_path()))
         if (e.path().filename().string().rfind("desktop.json.broken-", 0) == 0) {

@@ -1,5 +1,6 @@
 // Any bytes as a settings file: the store reads it (or keeps it aside) without a crash,
-// every typed read of every key answers, and a file it cannot read comes out empty.
+// every typed read of every key answers, and a file that does not parse comes out as
+// what can be recovered from it, which is also what is written back in its place.
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "settings/defaults_store.h"
 #include "settings/edge_strips.h"
+#include "settings/store_file.h"
 
 namespace fs = std::filesystem;
 using glimfen::DefaultsStore;
@@ -40,12 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path file = folder() / "desktop.json";
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
                                                                   std::streamsize(size));
-    const auto parsed =
-        DefaultsStore::parse(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    const auto parsed = DefaultsStore::parse(bytes);
+    const QJsonObject recovered = glimfen::StoreFile::recover(bytes);
+    if (parsed && recovered != *parsed)
+        std::abort();
     {
         const DefaultsStore store(file.string());
         const QJsonObject all = store.all();
-        if (parsed ? all != *parsed : !all.isEmpty())
+        if (all != recovered)
             std::abort();
         for (auto it = all.begin(); it != all.end(); ++it) {
             const std::string key = it.key().toStdString();
@@ -59,7 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (void)glimfen::EdgeStrips::decode(*record);
         }
     }
-    // A file that did not parse was moved aside whole, not lost.
+    // A file that did not parse was moved aside whole, not lost, and what was recovered
+    // from it stands in its place.
+    if (!parsed && !recovered.isEmpty()) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (DefaultsStore::parse(QByteArray::fromStdString(back)) != recovered)
+            std::abort();
+    }
     int broken = 0;
     bool whole = true;
     for (const auto& e : fs::directory_iterator(folder())) {

@@ -6,6 +6,8 @@
 //   store_worker write FILE PREFIX N    writes PREFIX<i> = i for i < N, one write each
 //   store_worker gather FILE N          gathers N writes for a minute; prints "ready" and
 //                                       waits for SIGTERM or SIGINT
+//   store_worker hold FILE              takes the lock a writer of FILE takes, prints
+//                                       "locked" and holds it until killed
 
 #include <chrono>
 #include <cstdio>
@@ -13,9 +15,13 @@
 #include <string>
 
 #include <QCoreApplication>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "settings/defaults_store.h"
 #include "settings/stop_signals.h"
+#include "settings/store_file.h"
 
 using glimfen::DefaultsStore;
 
@@ -53,6 +59,15 @@ int main(int argc, char** argv)
         std::printf("ready\n");
         std::fflush(stdout);
         return app.exec();
+    }
+    if (mode == "hold" && argc == 3) {
+        const int fd = ::open(glimfen::StoreFile::lockPathFor(argv[2]).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            return 1;
+        std::printf("locked\n");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
     }
     return 2;
 }
