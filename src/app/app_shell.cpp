@@ -18,6 +18,7 @@
 #include "app/panel_items.h"
 #include "app/panel_model.h"
 #include "app/panel_window.h"
+#include "app/saver_installer.h"
 #include "app/still_reasons.h"
 #include "app/strips_model.h"
 #include "app/tray.h"
@@ -195,6 +196,11 @@ void AppShell::launch()
             m_panel->hide();
         Updates::shared().checkForUpdates();
     };
+    auto installSaver = [this] {
+        if (m_panel)
+            m_panel->hide();
+        SaverInstaller::installAndShow();
+    };
 
     // 1. The tray icon.
     m_tray = std::make_unique<Tray>(Tray::Actions{
@@ -204,6 +210,7 @@ void AppShell::launch()
         checkForUpdates,
         [this] { quit(); },
         [&model](bool on) { model.setPaused(on); },
+        installSaver,
     });
     m_tray->setPaused(model.paused());
     connect(&model, &PanelModel::pausedChanged, this, [this, &model] { m_tray->setPaused(model.paused()); });
@@ -212,6 +219,7 @@ void AppShell::launch()
     // 2. The panel.
     m_actions = std::make_unique<PanelActions>();
     m_actions->onStrips = [this] { showStrips(); };
+    m_actions->onSaver = installSaver;
     m_actions->onUpdates = checkForUpdates;
     m_actions->onQuit = [this] { quit(); };
     m_actions->onOpenPanel = [this] { openPanel(); };
@@ -234,10 +242,13 @@ void AppShell::launch()
     // 5. Update checks (only with a feed address; at most once a day).
     Updates::shared().startUpdater();
 
-    // 6. Once launching is over, decide again what runs (windows are mapped by now).
+    // 6. Once launching is over, decide again what runs (windows are mapped by now), and
+    // bring the screen saver up to date if the user asked for it before.
     QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->m_controller->updateRunning();
+        if (!self)
+            return;
+        self->m_controller->updateRunning();
+        SaverInstaller::sync();
     });
 
     // 7. A one-shot request left in the settings, and the command line's own.

@@ -5,7 +5,8 @@
 //
 // Launch order: the tray icon, the panel window, the controller's screen-change hook,
 // the desktop windows, the update checks; then, once the event loop runs, one pass that
-// decides what runs; then a one-shot "openOnLaunch" request, 1.0 s later.
+// decides what runs and refreshes the installed screen saver; then a one-shot
+// "openOnLaunch" request, 1.0 s later.
 
 #include <memory>
 

@@ -50,6 +50,8 @@ Tray::Tray(Actions actions) : m_actions(std::move(actions))
     };
     add(QStringLiteral("Show Panel"), m_actions.showPanel);
     add(QStringLiteral("Edge Strips…"), m_actions.showStrips);
+    if (m_actions.installSaver)
+        add(QStringLiteral("Install Screen Saver…"), m_actions.installSaver);
     add(QStringLiteral("Check for Updates…"), m_actions.checkForUpdates);
     m_menu->addSeparator();
     m_pause = m_menu->addAction(QStringLiteral("Pause"));

@@ -29,6 +29,7 @@ public:
         std::function<void()> checkForUpdates;
         std::function<void()> quit;
         std::function<void(bool)> setPaused;
+        std::function<void()> installSaver;
     };
 
     explicit Tray(Actions actions);

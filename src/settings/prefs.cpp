@@ -70,6 +70,8 @@ bool Prefs::mouse() const { return storedBoolean("mouse"); }
 void Prefs::setMouse(bool on) { m_defaults.setBoolean("mouse", on); }
 bool Prefs::paused() const { return storedBoolean("paused"); }
 void Prefs::setPaused(bool on) { m_defaults.setBoolean("paused", on); }
+bool Prefs::saverWanted() const { return storedBoolean("saverWanted"); }
+void Prefs::setSaverWanted(bool on) { m_defaults.setBoolean("saverWanted", on); }
 
 EdgeStrips Prefs::strips(const std::string& screenId) const
 {

@@ -49,6 +49,10 @@ public:
     void setMouse(bool on);
     bool paused() const;
     void setPaused(bool on);
+    // "saverWanted": the user once asked for the screen saver; from then on every launch
+    // brings the installed copy up to date. Nothing sets it back.
+    bool saverWanted() const;
+    void setSaverWanted(bool on);
 
     // "strips." + the screen's stable id; the defaults when absent or not decodable.
     EdgeStrips strips(const std::string& screenId) const;

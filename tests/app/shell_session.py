@@ -330,8 +330,8 @@ def scenario_panel():
         check(len(seen) >= 2 and speed0 not in seen or len(seen) >= 3,
               f"holding the key writes the speed while it moves ({speed0} then {sorted(seen)})")
 
-        # Start at Login: 2 sliders, 2 switches, 2 action rows (no saver row yet), the switch.
-        run("xdotool", "key", "--delay", "60", *(["Tab"] * 7), "space")
+        # Start at Login: 2 sliders, 2 switches, 3 action rows (strips, saver, updates), the switch.
+        run("xdotool", "key", "--delay", "60", *(["Tab"] * 8), "space")
         check(wait_until(lambda: os.path.exists(autostart), 5), "the start-at-login switch writes the autostart entry")
         with open(autostart) as f:
             entry = f.read()
