@@ -1,6 +1,6 @@
 #include "desktop/screen_sleep_source.h"
 
-#include "desktop/x11_reply.h"
+#include "desktop/x11/x11_reply.h"
 
 #include <cstdlib>
 
@@ -9,7 +9,7 @@
 #include <xcb/dpms.h>
 #include <xcb/screensaver.h>
 
-#include "desktop/x11_events.h"
+#include "desktop/x11/x11_events.h"
 
 namespace glimfen {
 
