@@ -27,7 +27,7 @@
 #include "desktop/engine_page.h"
 #include "desktop/shared_prefs.h"
 #include "desktop/wayland/wayland_platform.h"
-#include "desktop/x11_platform.h"
+#include "desktop/x11/x11_platform.h"
 #include "settings/defaults_store.h"
 #include "settings/prefs.h"
 #include "settings/stop_signals.h"

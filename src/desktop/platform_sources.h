@@ -2,9 +2,9 @@
 // What the desktop controller needs to know about the machine, each behind a small
 // interface: the screens, the power profile, whether the displays sleep, whether our
 // login session is the active one, which screens are covered, and where the pointer is.
-// The X11 and D-Bus implementations live beside this file; the controller's tests use
-// fakes. A source that has nothing to report (no power-profiles-daemon, no logind) means
-// "no restriction".
+// The D-Bus implementations live beside this file, the X11 and Wayland ones in x11/ and
+// wayland/; the controller's tests use fakes. A source that has nothing to report (no
+// power-profiles-daemon, no logind) means "no restriction".
 //
 // Change callbacks are set by the controller, which owns the sources; they are called on
 // the main thread.

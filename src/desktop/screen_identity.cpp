@@ -1,5 +1,5 @@
 #include "desktop/screen_identity.h"
-#include "desktop/x11_reply.h"
+#include "desktop/x11/x11_reply.h"
 
 #include <cstdlib>
 #include <memory>

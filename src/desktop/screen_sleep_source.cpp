@@ -1,6 +1,6 @@
 #include "desktop/screen_sleep_source.h"
 
-#include "desktop/x11_reply.h"
+#include "desktop/x11/x11_reply.h"
 
 #include <cstdlib>
 #include <iterator>
@@ -11,7 +11,7 @@
 #include <xcb/screensaver.h>
 
 #include "desktop/dbus_calls.h"
-#include "desktop/x11_events.h"
+#include "desktop/x11/x11_events.h"
 
 namespace glimfen {
 

@@ -1,7 +1,7 @@
 // When another program's window counts as covering a screen.
 #include <gtest/gtest.h>
 
-#include "desktop/ewmh_coverage_source.h"
+#include "desktop/x11/ewmh_coverage_source.h"
 
 namespace glimfen {
 namespace {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/desktop_controller.h"
-#include "desktop/x11_desktop_window.h"
+#include "desktop/x11/x11_desktop_window.h"
 #include "fakes.h"
 #include "web/web_support.h"
 

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "desktop/platform_sources.h"
-#include "desktop/x11_desktop_window.h"
+#include "desktop/x11/x11_desktop_window.h"
 
 namespace glimfen::testing {
 

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
-#include "desktop/x11_events.h"
-#include "desktop/x11_reply.h"
+#include "desktop/x11/x11_events.h"
+#include "desktop/x11/x11_reply.h"
 
 using glimfen::X11Events;
 using glimfen::XcbReply;

@@ -1,6 +1,6 @@
-#include "desktop/x11_desktop_window.h"
+#include "desktop/x11/x11_desktop_window.h"
 
-#include "desktop/x11_reply.h"
+#include "desktop/x11/x11_reply.h"
 
 #include <cstdlib>
 #include <cstring>

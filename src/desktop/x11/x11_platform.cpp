@@ -1,19 +1,19 @@
-#include "desktop/x11_platform.h"
+#include "desktop/x11/x11_platform.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QScreen>
 
 #include "desktop/engine_page.h"
-#include "desktop/ewmh_coverage_source.h"
+#include "desktop/x11/ewmh_coverage_source.h"
 #include "desktop/logind_session_source.h"
 #include "desktop/native_renderer.h"
 #include "desktop/power_profiles_source.h"
-#include "desktop/qt_screen_source.h"
+#include "desktop/x11/qt_screen_source.h"
 #include "desktop/screen_identity.h"
 #include "desktop/screen_sleep_source.h"
-#include "desktop/x11_desktop_window.h"
-#include "desktop/x11_events.h"
+#include "desktop/x11/x11_desktop_window.h"
+#include "desktop/x11/x11_events.h"
 #include "render/native_background.h"
 
 namespace glimfen {

@@ -1,4 +1,4 @@
-#include "desktop/qt_screen_source.h"
+#include "desktop/x11/qt_screen_source.h"
 
 #include <QCursor>
 #include <QGuiApplication>

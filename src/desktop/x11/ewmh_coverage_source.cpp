@@ -1,12 +1,12 @@
-#include "desktop/ewmh_coverage_source.h"
+#include "desktop/x11/ewmh_coverage_source.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include <QDebug>
 
-#include "desktop/x11_events.h"
-#include "desktop/x11_reply.h"
+#include "desktop/x11/x11_events.h"
+#include "desktop/x11/x11_reply.h"
 
 namespace glimfen {
 
