@@ -1,5 +1,7 @@
 #include "desktop/x11/x11_desktop_window.h"
 
+#include <QTimer>
+
 #include "desktop/x11/x11_reply.h"
 
 #include <cstdlib>
@@ -115,18 +117,31 @@ void X11DesktopWindow::passInputThroughFrame()
     if (!tree)
         return;
     const xcb_window_t parent = tree->parent, root = tree->root;
-    if (parent == root || parent == m_shapedFrame)
+    if (parent == m_shapedFrame)
         return;
+    // The window may be shown before the window manager has reparented it, or while its
+    // frame is still being fitted: look again shortly, a bounded number of times.
+    auto retry = [this] {
+        if (m_shapeRetries++ < 20)
+            QTimer::singleShot(100, this, [this] { passInputThroughFrame(); });
+    };
+    if (parent == root) {
+        retry();
+        return;
+    }
     const XcbReply<xcb_get_geometry_reply_t> mine(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
     const XcbReply<xcb_get_geometry_reply_t> frame(xcb_get_geometry_reply(c, xcb_get_geometry(c, parent), nullptr));
     const bool undecorated = mine && frame && mine->x == 0 && mine->y == 0 && mine->width == frame->width &&
                              mine->height == frame->height;
-    if (!undecorated)
+    if (!undecorated) {
+        retry();
         return;
+    }
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, parent, 0, 0, 0,
                          nullptr);
     xcb_flush(c);
     m_shapedFrame = parent;
+    m_shapeRetries = 0;
 }
 
 void X11DesktopWindow::exposeEvent(QExposeEvent*)

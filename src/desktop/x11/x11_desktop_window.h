@@ -36,6 +36,7 @@ private:
     void passInputThroughFrame();
     bool m_exposed = false;
     unsigned m_shapedFrame = 0;  // the window manager's frame given an empty input shape
+    int m_shapeRetries = 0;      // looks taken since the frame was last shaped
 };
 
 } // namespace glimfen
