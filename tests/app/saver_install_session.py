@@ -154,7 +154,7 @@ def install_from_panel(s, shot_name):
     panel = windows(PANEL)[0]
     run("xdotool", "windowactivate", "--sync", panel, check_rc=False)
     time.sleep(1.0)
-    run("xdotool", "key", "--delay", "80", *(["Tab"] * TABS_TO_SAVER_ROW), "space")
+    run("xdotool", "key", "--delay", "150", *(["Tab"] * TABS_TO_SAVER_ROW), "space")
     alert = wait_until(lambda: windows(ALERT), 20)
     check(alert, "Space on \"Install Screen Saver…\" shows the alert" + ("" if alert else ":\n" + s.log(desktop)))
     check(not windows(PANEL), "and the panel has closed")

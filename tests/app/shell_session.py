@@ -310,14 +310,14 @@ def scenario_panel():
         time.sleep(1.0)
         before = screen_bytes()
         # Tab 1: the pause switch; tabs 2 to 25: the style tiles in list order (snow is 14th).
-        run("xdotool", "key", "--delay", "60", *(["Tab"] * 15), "space")
+        run("xdotool", "key", "--delay", "150", *(["Tab"] * 15), "space")
         check(wait_until(lambda: stored("style") == "snow", 5), f"Space on the snow tile stores it ({stored('style')})")
         check(wait_until(lambda: screen_bytes() != before, 5), "and the desktop changes")
 
         # On to the Speed slider (past 23 more tiles and the two swatches of snow), then hold
         # the arrow key: the store is written while the slider moves, not only at the end.
         speed0 = stored("speed")
-        run("xdotool", "key", "--delay", "60", *(["Tab"] * (24 - 14 + 2 + 1)))
+        run("xdotool", "key", "--delay", "150", *(["Tab"] * (24 - 14 + 2 + 1)))
         run("xdotool", "keydown", "Left")
         seen = set()
         t = time.monotonic()
@@ -331,7 +331,7 @@ def scenario_panel():
               f"holding the key writes the speed while it moves ({speed0} then {sorted(seen)})")
 
         # Start at Login: 2 sliders, 2 switches, 3 action rows (strips, saver, updates), the switch.
-        run("xdotool", "key", "--delay", "60", *(["Tab"] * 8), "space")
+        run("xdotool", "key", "--delay", "150", *(["Tab"] * 8), "space")
         check(wait_until(lambda: os.path.exists(autostart), 5), "the start-at-login switch writes the autostart entry")
         with open(autostart) as f:
             entry = f.read()
@@ -377,7 +377,7 @@ def scenario_strips():
 
         editor = windows("^Edge Strips$")[0]
         key(editor, "Tab")       # Back to Settings
-        run("xdotool", "key", "--delay", "80", "Tab", "space")  # the left edge's switch
+        run("xdotool", "key", "--delay", "150", "Tab", "space")  # the left edge's switch
         # Paused, the change still shows at once: the renderer draws one frame for it.
         check(wait_until(lambda: region_mean(0, 300, 40, 400) < 5, 5),
               f"LEFT's left edge turns dark ({region_mean(0, 300, 40, 400):.0f})")
