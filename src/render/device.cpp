@@ -380,7 +380,7 @@ void Device::presentTo(const Texture& drawable, std::uint32_t framebuffer, int w
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
     glDisable(GL_SCISSOR_TEST);
     // At one drawable pixel per window pixel the linear filter samples each texel at its
-    // centre: nearest gives the same picture and is the cheaper copy on a software GL.
+    // centre: nearest gives the same picture without the filter's arithmetic.
     const GLenum filter = drawable.m_width == w && drawable.m_height == h ? GL_NEAREST : GL_LINEAR;
     glBlitFramebuffer(0, 0, drawable.m_width, drawable.m_height, 0, h, w, 0, GL_COLOR_BUFFER_BIT, filter);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
