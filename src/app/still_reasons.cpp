@@ -66,7 +66,10 @@ QStringList stillReasonLines(DesktopController& controller)
     std::vector<ScreenStillness> screens;
     for (const auto& w : controller.windows())
         screens.push_back({w->frame(), controller.stillness(*w)});
-    return stillReasonLines(controller.stillness(), screens);
+    QStringList lines = stillReasonLines(controller.stillness(), screens);
+    if (controller.qualityLowered() && controller.stillness() == Stillness::running)
+        lines << QStringLiteral("Software rendering: quality lowered to save power");
+    return lines;
 }
 
 } // namespace glimfen

@@ -5,9 +5,12 @@
 
 #include <QDebug>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QTimer>
 
 namespace glimfen {
+
+Q_LOGGING_CATEGORY(glimfenBudget, "glimfen.desktop.budget", QtInfoMsg)
 
 namespace {
 // The pointer is not on this screen.
@@ -21,6 +24,7 @@ DesktopController::DesktopController(DesktopPrefs& prefs, DesktopPlatform platfo
 
 DesktopController::~DesktopController()
 {
+    m_budgetTimer.reset();
     m_mouseTimer.reset();
     m_windows.clear();
 }
@@ -118,14 +122,18 @@ void DesktopController::applyPrefs()
 {
     const std::optional<NativeSettings> ns = m_prefs.nativeSettings();
     if (ns && m_platform.nativeAvailable && m_platform.nativeAvailable()) {
+        configureBudget(*ns);
         for (auto& w : m_windows) {
             w->useNative(m_platform.makeRenderer);
-            if (BackgroundRenderer* r = w->renderer())
+            if (BackgroundRenderer* r = w->renderer()) {
                 r->apply(*ns);
+                r->setQuality(m_budget.level().scale, m_budget.active() ? m_budget.level().fps : 0);
+            }
         }
         updateRunning();
         return;
     }
+    m_budget.configure(0, 1, 1, 1); // the web page has no budget
 
     if (!m_platform.makePage) {
         static bool told = false;
@@ -206,6 +214,7 @@ void DesktopController::updateRunning()
     // Without a pointer source (a Wayland compositor that does not tell) there is nothing
     // to feed.
     setMouseFeed(anyRuns && m_prefs.mouse() && m_platform.pointer);
+    setBudgetTimer(anyRuns && m_budget.active());
     if (m_platform.sleep)
         m_platform.sleep->setPolling(anyRuns);
 }
@@ -247,6 +256,54 @@ void DesktopController::sendMouse()
             r->setMouse(x, y);
         else if (w->page())
             w->run(QStringLiteral("gld.mouse(%1,%2)").arg(qint64(x)).arg(qint64(y)));
+    }
+}
+
+void DesktopController::configureBudget(const NativeSettings& settings)
+{
+    const std::string renderer = m_platform.glRenderer ? m_platform.glRenderer() : std::string();
+    const double percent = m_platform.cpu ? m_prefs.budgetPercent(softwareRenderer(renderer)) : 0;
+    const bool wasActive = m_budget.active();
+    const double wasPercent = m_budget.percent();
+    m_budget.configure(percent, settings.style.renderScale, budgetScaleFloor(settings.style), settings.fps);
+    if (m_budget.active() != wasActive || percent != wasPercent)
+        qCInfo(glimfenBudget, "budget: %s (GL: %s)", m_budget.describe().c_str(),
+               renderer.empty() ? "?" : renderer.c_str());
+}
+
+void DesktopController::applyQuality()
+{
+    const double scale = m_budget.level().scale;
+    const int fps = m_budget.active() ? m_budget.level().fps : 0;
+    for (auto& w : m_windows)
+        if (BackgroundRenderer* r = w->renderer())
+            r->setQuality(scale, fps);
+}
+
+void DesktopController::setBudgetTimer(bool on)
+{
+    if (!on) {
+        m_budgetTimer.reset();
+        return;
+    }
+    if (m_budgetTimer)
+        return;
+    // A new measurement starts with every run: paused time is no reading.
+    m_budget.restart();
+    sampleBudget();
+    m_budgetTimer = std::make_unique<QTimer>();
+    m_budgetTimer->setInterval(std::chrono::seconds(1));
+    QObject::connect(m_budgetTimer.get(), &QTimer::timeout, [this] { sampleBudget(); });
+    m_budgetTimer->start();
+}
+
+void DesktopController::sampleBudget()
+{
+    if (!m_platform.cpu || !m_budget.active())
+        return;
+    if (m_budget.sample(m_platform.cpu->processSeconds(), m_platform.cpu->wallSeconds())) {
+        qCInfo(glimfenBudget, "budget: %s", m_budget.describe().c_str());
+        applyQuality();
     }
 }
 

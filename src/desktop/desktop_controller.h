@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "desktop/cpu_budget.h"
 #include "desktop/desktop_prefs.h"
 #include "desktop/desktop_window.h"
 #include "desktop/platform_sources.h"
@@ -34,6 +35,10 @@ struct DesktopPlatform {
     DesktopWindow::RendererFactory makeRenderer;
     // Absent until the web engine page exists: windows on the web path then stay black.
     DesktopWindow::PageFactory makePage;
+    // The process's CPU time, for the CPU budget (absent: no budget), and the native
+    // renderer's GL_RENDERER text (a software rasterizer gets a budget by default).
+    std::unique_ptr<CpuSource> cpu;
+    std::function<std::string()> glRenderer;
 };
 
 class DesktopController {
@@ -72,9 +77,20 @@ public:
     // One tick of the mouse feed (the timer calls it; tests may too).
     void sendMouse();
 
+    // The CPU budget over all windows of the native path (inactive when there is none).
+    const CpuBudget& budget() const { return m_budget; }
+    // The budget has lowered the drawable scale or the frame rate.
+    bool qualityLowered() const { return m_budget.active() && m_budget.lowered(); }
+    bool budgetTimerOn() const { return m_budgetTimer != nullptr; }
+    // One reading of the process's CPU time (the timer calls it once a second; tests may).
+    void sampleBudget();
+
 private:
     void rebuildWindows();
     void setMouseFeed(bool on);
+    void setBudgetTimer(bool on);
+    void configureBudget(const NativeSettings& settings);
+    void applyQuality();
     bool windowVisible(DesktopWindow& window);
 
     DesktopPrefs& m_prefs;
@@ -83,6 +99,8 @@ private:
     bool m_screensAsleep = false;
     bool m_sessionInactive = false;
     std::unique_ptr<QTimer> m_mouseTimer;
+    CpuBudget m_budget;
+    std::unique_ptr<QTimer> m_budgetTimer;
     GlobalPoint m_lastMouse{-1, -1};
 };
 

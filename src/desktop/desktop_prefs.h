@@ -22,6 +22,12 @@ public:
     // The web page's settings (seven entries).
     virtual QVariantMap engineSettings() = 0;
     virtual EdgeStrips strips(const QString& stableID) = 0;
+    // The CPU budget in percent of one core (0: none) for this kind of GL (see Prefs).
+    virtual double budgetPercent(bool softwareGl)
+    {
+        (void)softwareGl;
+        return 0;
+    }
 };
 
 } // namespace glimfen

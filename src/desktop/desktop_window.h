@@ -60,6 +60,13 @@ public:
     virtual void setRunning(bool running) = 0;
     // Points from the window's top-left corner, y down; -9999 = not on this screen.
     virtual void setMouse(double x, double y) = 0;
+    // The CPU budget's level: the drawable at `scale` times the style's render scale and
+    // at most `fpsCap` frames a second (1 and 0: as the settings say).
+    virtual void setQuality(double scale, int fpsCap)
+    {
+        (void)scale;
+        (void)fpsCap;
+    }
 };
 
 // The web engine page in a window.

@@ -22,6 +22,7 @@ public:
     bool running() const override { return m_background.running(); }
     void setRunning(bool running) override { m_background.setRunning(running); }
     void setMouse(double x, double y) override { m_background.setMouse(x, y); }
+    void setQuality(double scale, int fpsCap) override { m_background.setQuality(scale, fpsCap); }
 
     render::NativeBackground& background() { return m_background; }
 

@@ -14,6 +14,7 @@ public:
     std::optional<NativeSettings> nativeSettings() override { return m_prefs.nativeSettings(); }
     QVariantMap engineSettings() override { return m_prefs.engineSettings(); }
     EdgeStrips strips(const QString& stableID) override { return m_prefs.strips(stableID.toStdString()); }
+    double budgetPercent(bool softwareGl) override { return m_prefs.budgetPercent(softwareGl); }
 
 private:
     Prefs& m_prefs;

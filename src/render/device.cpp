@@ -20,6 +20,8 @@ std::unique_ptr<GlContext> g_hostContext;
 
 // Sampler units the prelude's samplers are bound to.
 constexpr int kUnitTexture = 0, kUnitValues = 1, kUnitRecords = 2;
+// The deepest mipmap level any shader samples (textureLod(tex0, uv, 6.0) in the glow).
+constexpr int kDeepestMipLevel = 6;
 
 // Drops error flags that earlier, unrelated GL calls left (a host's, or an earlier failed
 // sequence), so that a check after a sequence judges that sequence alone. Bounded: a lost
@@ -244,9 +246,11 @@ std::shared_ptr<Texture> Device::makeRenderTexture(int w, int h, PixelFormat for
     t->m_width = w;
     t->m_height = h;
     t->m_format = format;
+    // Mipmaps only down to the deepest level a shader reads (the glow reads levels 2, 4
+    // and 6): the tiny levels below would be built every frame and never sampled.
     int levels = 1;
     if (mipmapped)
-        for (int m = std::max(w, h); m > 1; m /= 2)
+        for (int m = std::max(w, h); m > 1 && levels <= kDeepestMipLevel; m /= 2)
             ++levels;
     t->m_levels = levels;
     const bool half = format == PixelFormat::rgba16Float;
@@ -388,7 +392,10 @@ void Device::presentTo(const Texture& drawable, std::uint32_t framebuffer, int w
     glBindFramebuffer(GL_READ_FRAMEBUFFER, drawable.m_framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
     glDisable(GL_SCISSOR_TEST);
-    glBlitFramebuffer(0, 0, drawable.m_width, drawable.m_height, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    // At one drawable pixel per window pixel the linear filter samples each texel at its
+    // centre: nearest gives the same picture without the filter's arithmetic.
+    const GLenum filter = drawable.m_width == w && drawable.m_height == h ? GL_NEAREST : GL_LINEAR;
+    glBlitFramebuffer(0, 0, drawable.m_width, drawable.m_height, 0, h, w, 0, GL_COLOR_BUFFER_BIT, filter);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
 }

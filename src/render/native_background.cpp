@@ -75,7 +75,7 @@ void NativeBackground::apply(const NativeSettings& settings)
     }
 
     fillUniforms(m_uniforms, *m_settings); // colours, brightness, density, offsets, extra
-    m_view->setPreferredFps(m_settings->fps);
+    m_view->setPreferredFps(cappedFps());
 
     const std::string newModelKey = glimfen::modelKey(*m_settings, m_uniforms);
     const std::string newLookKey = glimfen::lookKey(*m_settings, m_uniforms);
@@ -100,11 +100,7 @@ void NativeBackground::resizeDrawable()
 {
     if (!m_settings)
         return;
-    const SizeF b = m_view->bounds();
-    const double k = m_settings->style.renderScale * m_view->backingScale();
-    m_view->setDrawableSize(int(std::max(std::round(b.width * k), 1.0)), int(std::max(std::round(b.height * k), 1.0)));
-    m_uniforms.size = {float(b.width), float(b.height)};
-    m_uniforms.pxPerPt = {float(k), float(k)};
+    const SizeF b = sizeDrawable();
     m_model = buildModel(*m_settings, m_uniforms, b.width, b.height);
     requestTexture();
     m_boardTexture.reset();
@@ -128,6 +124,35 @@ void NativeBackground::retryTexture()
     ++m_textureTries;
     m_framesSinceTry = 0;
     m_texture = m_model->texture(m_device, m_textureUniforms);
+}
+
+SizeF NativeBackground::sizeDrawable()
+{
+    const SizeF b = m_view->bounds();
+    const double k = m_settings->style.renderScale * m_view->backingScale() * m_qualityScale;
+    m_view->setDrawableSize(int(std::max(std::round(b.width * k), 1.0)), int(std::max(std::round(b.height * k), 1.0)));
+    m_uniforms.size = {float(b.width), float(b.height)};
+    m_uniforms.pxPerPt = {float(k), float(k)};
+    return b;
+}
+
+int NativeBackground::cappedFps() const
+{
+    const int fps = m_settings ? m_settings->fps : m_view->preferredFps();
+    return m_fpsCap > 0 ? std::min(fps, m_fpsCap) : fps;
+}
+
+void NativeBackground::setQuality(double scale, int fpsCap)
+{
+    scale = scale > 0 && scale < 1 ? scale : 1.0;
+    const bool rescale = scale != m_qualityScale;
+    m_qualityScale = scale;
+    m_fpsCap = std::max(fpsCap, 0);
+    if (!m_settings)
+        return;
+    m_view->setPreferredFps(cappedFps());
+    if (rescale && m_model)
+        sizeDrawable(); // the model is in points and goes on; the board follows the size
 }
 
 void NativeBackground::setStrips(const Float4& widths, const Float4& fades, const Float4& darkness)

@@ -49,6 +49,12 @@ public:
     void setMouse(double x, double y);
     bool running() const { return !m_view->paused(); }
     void setRunning(bool running);
+    // The desktop's CPU budget: the drawable at `scale` (0 < scale <= 1) times the style's
+    // render scale, and at most `fpsCap` frames a second (0: the settings' rate). A new
+    // scale takes effect at once without rebuilding the model (the board is remade at the
+    // new size); 1 and 0 restore what the settings say.
+    void setQuality(double scale, int fpsCap);
+    double qualityScale() const { return m_qualityScale; }
     // One frame now (the saver keeps the view paused and drives frames itself).
     void drawFrame() { m_view->drawNow(); }
 
@@ -103,6 +109,10 @@ private:
     // Asks the model for its picture, with the uniforms of this moment (kept for retries).
     void requestTexture();
     void retryTexture();
+    // The drawable size and u.pxPerPt for the bounds, render scale, backing scale and
+    // quality scale; the size in points.
+    SizeF sizeDrawable();
+    int cappedFps() const;
     // The pass into the board texture; the board, or nothing when the style draws without
     // one this frame.
     Texture* boardPass(const NativeStyle& style, const FrameData& frame, const ShaderUniforms& u);
@@ -139,6 +149,8 @@ private:
     std::string m_lookKey;
     std::array<std::vector<std::shared_ptr<Buffer>>, 3> m_pools;
     int m_poolIndex = 0;
+    double m_qualityScale = 1;
+    int m_fpsCap = 0;
 
     int m_boardClears = 0;
     Timing m_timing;

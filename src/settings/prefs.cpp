@@ -1,6 +1,8 @@
 #include "settings/prefs.h"
 
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 
 namespace glimfen {
 
@@ -72,6 +74,26 @@ bool Prefs::paused() const { return storedBoolean("paused"); }
 void Prefs::setPaused(bool on) { m_defaults.setBoolean("paused", on); }
 bool Prefs::saverWanted() const { return storedBoolean("saverWanted"); }
 void Prefs::setSaverWanted(bool on) { m_defaults.setBoolean("saverWanted", on); }
+
+double Prefs::budgetPercent(bool softwareGl) const
+{
+    const double automatic = softwareGl ? defaultSoftwareBudget : 0;
+    std::optional<double> n = m_defaults.number("budget");
+    if (!n) {
+        const std::optional<std::string> t = m_defaults.text("budget");
+        if (t && *t == "off")
+            return 0;
+        if (t && !t->empty()) {
+            char* end = nullptr;
+            const double v = std::strtod(t->c_str(), &end);
+            if (end && *end == '\0')
+                n = v;
+        }
+    }
+    if (n && std::isfinite(*n) && *n > 0)
+        return *n;
+    return automatic;
+}
 
 EdgeStrips Prefs::strips(const std::string& screenId) const
 {

@@ -54,6 +54,13 @@ public:
     bool saverWanted() const;
     void setSaverWanted(bool on);
 
+    // "budget": the desktop's CPU budget in percent of one core, 0 meaning none. "auto"
+    // (and anything absent or unreadable) is 25 on a software GL rasterizer and none on a
+    // GPU; "off" is none; a number above 0 (stored as a number or as its text) is that
+    // percent on any GL.
+    double budgetPercent(bool softwareGl) const;
+    static constexpr double defaultSoftwareBudget = 25;
+
     // "strips." + the screen's stable id; the defaults when absent or not decodable.
     EdgeStrips strips(const std::string& screenId) const;
     // Stores nothing when the record cannot be encoded (a number that is not finite).

@@ -9,10 +9,22 @@
 
 #include <QGuiApplication>
 
+#include "engine/catalogue.h"
 #include "tools/cli.h"
 #include "tools/commands.h"
 
 namespace glimfen::tools {
+
+namespace {
+
+int stylesCommand(const std::vector<std::string>&)
+{
+    for (const auto& s : styleChoices())
+        std::cout << s.id << "\n";
+    return 0;
+}
+
+} // namespace
 
 const std::vector<Command>& commands()
 {
@@ -22,6 +34,7 @@ const std::vector<Command>& commands()
         {"time", "report the per-frame cost of styles", timeCommand, true},
         {"thumbs", "draw the style thumbnails (one JPEG per selectable style)", thumbsCommand, true},
         {"sheet", "draw a contact sheet of every style (PNG)", sheetCommand, true},
+        {"styles", "list the ids of the selectable styles, one a line", stylesCommand, false},
     };
     return list;
 }

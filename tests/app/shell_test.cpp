@@ -117,3 +117,24 @@ TEST(StillReasons, NamesScreensAsTheEditorDoes)
     for (const Case& c : cases)
         EXPECT_EQ(stillReasonLines(c.all, c.screens), c.want) << c.what;
 }
+
+#include "../desktop/fakes.h"
+
+TEST(StillReasons, SaysWhenTheCpuBudgetLowersQuality)
+{
+    using glimfen::testing::Rig;
+    for (const double budget : {25.0, 0.0}) {
+        const QRect g(0, 0, 1920, 1080);
+        Rig rig({glimfen::testing::screen(1, "A", g, g)});
+        rig.prefs.softwareBudget = budget;
+        rig.controller->start();
+        for (int i = 0; i < 8; ++i) { // a whole core, second after second
+            rig.cpu->cpu += 1.0;
+            rig.cpu->wall += 1.0;
+            rig.controller->sampleBudget();
+        }
+        const QStringList want = budget > 0 ? QStringList{"Software rendering: quality lowered to save power"}
+                                            : QStringList{};
+        EXPECT_EQ(stillReasonLines(*rig.controller), want) << budget;
+    }
+}

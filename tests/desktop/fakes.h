@@ -38,6 +38,8 @@ struct FakePrefs : DesktopPrefs {
         auto it = stored.find(id);
         return it == stored.end() ? EdgeStrips() : it->second;
     }
+    double softwareBudget = 25; // what "auto" gives on a software GL
+    double budgetPercent(bool softwareGl) override { return softwareGl ? softwareBudget : 0; }
 };
 
 struct FakeRenderer : BackgroundRenderer {
@@ -57,6 +59,20 @@ struct FakeRenderer : BackgroundRenderer {
         isRunning = r;
     }
     void setMouse(double x, double y) override { mice.emplace_back(x, y); }
+    double scale = 1;
+    int fpsCap = 0;
+    void setQuality(double s, int f) override
+    {
+        scale = s;
+        fpsCap = f;
+    }
+};
+
+// The process's CPU time and the clock, moved by the test.
+struct FakeCpu : CpuSource {
+    double cpu = 0, wall = 1000;
+    double processSeconds() override { return cpu; }
+    double wallSeconds() override { return wall; }
 };
 
 struct FakePage : WebPage {
@@ -144,6 +160,8 @@ struct Rig {
     int closedWindows = 0;
     bool nativeAvailable = true;
     bool withPages = false;
+    FakeCpu* cpu = nullptr;
+    std::string glRenderer = "Qt OpenGL: llvmpipe (LLVM 15.0.6, 256 bits)";
     std::unique_ptr<DesktopController> controller;
 
     explicit Rig(std::vector<ScreenInfo> initial)
@@ -175,6 +193,10 @@ struct Rig {
             return h;
         };
         p.nativeAvailable = [this] { return nativeAvailable; };
+        auto cp = std::make_unique<FakeCpu>();
+        cpu = cp.get();
+        p.cpu = std::move(cp);
+        p.glRenderer = [this] { return glRenderer; };
         p.makeRenderer = [](WindowHost& host) {
             auto r = std::make_unique<FakeRenderer>();
             static_cast<FakeHost&>(host).renderer = r.get();

@@ -158,6 +158,25 @@ TEST_F(PrefsTest, FpsIsIntegralForTheRendererAndAnyNumberForThePage)
     EXPECT_EQ(prefs.engineSettings().value("dpr"), 1.0);
 }
 
+TEST_F(PrefsTest, BudgetIsAutoOffOrAPercent)
+{
+    // stored JSON -> percent on a software GL, on a GPU
+    const struct {
+        const char* stored;
+        double software, gpu;
+    } cases[] = {
+        {nullptr, 25, 0},  {"\"auto\"", 25, 0}, {"\"off\"", 0, 0},    {"40", 40, 40},
+        {"\"40\"", 40, 40}, {"12.5", 12.5, 12.5}, {"0", 25, 0},         {"-10", 25, 0},
+        {"\"40%\"", 25, 0}, {"true", 25, 0},     {"\"\"", 25, 0},
+    };
+    for (const auto& c : cases) {
+        if (c.stored)
+            storeJson("budget", c.stored);
+        EXPECT_EQ(prefs.budgetPercent(true), c.software) << (c.stored ? c.stored : "absent");
+        EXPECT_EQ(prefs.budgetPercent(false), c.gpu) << (c.stored ? c.stored : "absent");
+    }
+}
+
 TEST_F(PrefsTest, BooleansUseTheBooleanReading)
 {
     const struct {

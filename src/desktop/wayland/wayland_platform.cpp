@@ -73,6 +73,11 @@ DesktopPlatform makeWaylandPlatform(std::shared_ptr<WaylandConnection> connectio
         return std::make_unique<LayerSurfaceHost>(connection, context, s.displayID, s.geometry);
     };
     p.nativeAvailable = [context] { return context && render::NativeBackground::available(); };
+    p.cpu = std::make_unique<ProcessCpuSource>();
+    p.glRenderer = [] {
+        const render::Device* d = render::Device::shared();
+        return d ? std::string(d->name()) : std::string();
+    };
     if (context)
         p.makeRenderer = [context](WindowHost& host) -> std::unique_ptr<BackgroundRenderer> {
             auto* surface = dynamic_cast<LayerSurfaceHost*>(&host);

@@ -14,6 +14,7 @@
 #include "desktop/screen_sleep_source.h"
 #include "desktop/x11/x11_desktop_window.h"
 #include "desktop/x11/x11_events.h"
+#include "render/device.h"
 #include "render/native_background.h"
 
 namespace glimfen {
@@ -54,6 +55,11 @@ DesktopPlatform makeX11Platform(QtGlContext* context)
         return std::make_unique<X11DesktopWindow>(s.screen, s.geometry);
     };
     p.nativeAvailable = [context] { return context && render::NativeBackground::available(); };
+    p.cpu = std::make_unique<ProcessCpuSource>();
+    p.glRenderer = [] {
+        const render::Device* d = render::Device::shared();
+        return d ? std::string(d->name()) : std::string();
+    };
     if (context)
         p.makeRenderer = [context](WindowHost& host) { return NativeRenderer::inWindow(host, *context); };
     p.makePage = [](WindowHost& host) { return EnginePage::create(host, enginePagePath()); };

@@ -1,0 +1,152 @@
+#include "desktop/cpu_budget.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include <sys/resource.h>
+
+namespace glimfen {
+
+double ProcessCpuSource::processSeconds()
+{
+    rusage r{};
+    if (getrusage(RUSAGE_SELF, &r) != 0)
+        return 0;
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+double ProcessCpuSource::wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool softwareRenderer(const std::string& glRenderer)
+{
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"})
+        if (glRenderer.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
+double budgetScaleFloor(const NativeStyle& style)
+{
+    static const std::set<std::string> soft{"aurora", "mesh",     "shift", "silk",      "mist",
+                                            "ink",    "caustics", "bokeh", "fireflies", "rays"};
+    return soft.count(style.id) ? 0.25 : 0.5;
+}
+
+void CpuBudget::configure(double percent, double renderScale, double floor, int fps)
+{
+    std::vector<Level> ladder;
+    const int topFps = std::max(fps, 1);
+    // Drawable scale first, in steps of 15 %, down to the floor (never above 1).
+    double f = 1;
+    ladder.push_back({f, topFps});
+    if (renderScale > 0 && floor < renderScale) {
+        const double minF = floor / renderScale;
+        while (f * 0.85 >= minF - 1e-9) {
+            f *= 0.85;
+            ladder.push_back({f, topFps});
+        }
+        if (f > minF + 0.02) {
+            f = minF;
+            ladder.push_back({f, topFps});
+        }
+    }
+    // Then the frame rate, in steps of 20 %, down to 10 fps.
+    for (int r = topFps; r > minFps;) {
+        r = std::max(minFps, int(std::lround(r * 0.8)));
+        ladder.push_back({f, r});
+    }
+    const bool same = ladder.size() == m_ladder.size() &&
+                      std::equal(ladder.begin(), ladder.end(), m_ladder.begin(), [](const Level& a, const Level& b) {
+                          return a.scale == b.scale && a.fps == b.fps;
+                      });
+    m_percent = percent > 0 ? percent : 0;
+    if (!same) {
+        m_ladder = std::move(ladder);
+        m_index = std::min(m_index, m_ladder.size() - 1);
+    }
+    if (!active())
+        m_index = 0;
+    restart();
+}
+
+void CpuBudget::restart()
+{
+    m_haveLast = false;
+    m_readings = 0;
+    m_usage = 0;
+}
+
+double CpuBudget::predict(std::size_t i) const
+{
+    const Level& now = m_ladder[m_index];
+    const Level& to = m_ladder[i];
+    const double pixels = (to.scale * to.scale) / (now.scale * now.scale);
+    return m_usage * (double(to.fps) / double(now.fps)) * (0.3 + 0.7 * pixels);
+}
+
+bool CpuBudget::sample(double cpuSeconds, double wallSeconds)
+{
+    if (!active())
+        return false;
+    if (!m_haveLast || wallSeconds - m_lastWall > 10 || wallSeconds < m_lastWall) {
+        // The first reading, or a gap (a pause, a stall): start the measurement here.
+        m_haveLast = true;
+        m_lastCpu = cpuSeconds;
+        m_lastWall = wallSeconds;
+        return false;
+    }
+    const double dt = wallSeconds - m_lastWall;
+    if (dt < 0.5)
+        return false; // too short to mean anything; the next reading covers it
+    const double use = 100 * std::max(cpuSeconds - m_lastCpu, 0.0) / dt;
+    m_lastCpu = cpuSeconds;
+    m_lastWall = wallSeconds;
+    m_usage = m_readings == 0 ? use : 0.5 * m_usage + 0.5 * use;
+    ++m_readings;
+    if (m_readings < 2)
+        return false;
+
+    const double since = wallSeconds - m_lastChange;
+    std::size_t to = m_index;
+    if (m_usage > m_percent * 1.1 && since >= holdDown && m_index + 1 < m_ladder.size()) {
+        // Down: straight to the first level predicted to fit, or the last one.
+        to = m_index + 1;
+        while (to + 1 < m_ladder.size() && predict(to) > m_percent * 0.9)
+            ++to;
+        if (!m_lastWasDown && since < 2 * m_hold)
+            m_hold = std::min(m_hold * 2, maxHoldUp); // it went up too soon: wait longer next time
+        m_lastWasDown = true;
+    } else if (m_index > 0 && since >= m_hold && predict(m_index - 1) <= m_percent * 0.8) {
+        // Up: one step, when it is predicted to stay well inside the budget.
+        to = m_index - 1;
+        if (since >= maxHoldUp)
+            m_hold = holdUp; // calm for long: the next step up may come sooner
+        m_lastWasDown = false;
+    }
+    if (to == m_index)
+        return false;
+    m_index = to;
+    m_lastChange = wallSeconds;
+    m_readings = 0; // what the old level cost says little about the new one
+    return true;
+}
+
+std::string CpuBudget::describe() const
+{
+    char line[160];
+    if (!active()) {
+        std::snprintf(line, sizeof line, "off");
+        return line;
+    }
+    std::snprintf(line, sizeof line, "%g%% of one core, using %.0f%%: scale %.2f, %d fps%s", m_percent, m_usage,
+                  level().scale, level().fps, lowered() ? " (lowered)" : "");
+    return line;
+}
+
+} // namespace glimfen

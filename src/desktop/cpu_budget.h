@@ -1,0 +1,98 @@
+#pragma once
+// The CPU budget: on a software GL rasterizer every pixel is drawn by the processor, so
+// the program holds its own cost (the whole process, all screens) to a share of one core.
+// Fed with the process's CPU time and the monotonic clock about once a second, it picks a
+// quality level for all windows together: first a smaller drawable (a scale factor on
+// the style's render scale, down to the style's floor), then a lower frame rate (down to
+// 10 fps). It goes down as soon as a smoothed reading is clearly over the budget, and up
+// one step at a time only after a hold and only when the step is predicted to stay well
+// under it; every reversal doubles the hold, so the picture does not pump.
+// Plain logic: no clock, no timer, no Qt; the controller drives it.
+
+#include <string>
+#include <vector>
+
+#include "engine/catalogue.h"
+
+namespace glimfen {
+
+// What the machine reports to the budget: nothing here reads a clock of its own.
+class CpuSource {
+public:
+    virtual ~CpuSource() = default;
+    // CPU time (user + system, all threads) this process has used, seconds.
+    virtual double processSeconds() = 0;
+    // Monotonic wall time, seconds.
+    virtual double wallSeconds() = 0;
+};
+
+// getrusage(RUSAGE_SELF) and the steady clock.
+class ProcessCpuSource final : public CpuSource {
+public:
+    double processSeconds() override;
+    double wallSeconds() override;
+};
+
+// Whether the GL_RENDERER text names a software rasterizer (llvmpipe, softpipe, swrast).
+bool softwareRenderer(const std::string& glRenderer);
+
+// The smallest effective render scale (style render scale x budget factor) at which a
+// style still looks like itself: 0.25 for the soft full-screen fields (aurora, mesh,
+// shift, silk, mist, ink, caustics, bokeh, fireflies, rays), whose detail is far larger
+// than a pixel; 0.5 for everything with sharp edges, points or lines (cells, dots, stars,
+// glyphs, traces, particles and the board styles).
+double budgetScaleFloor(const NativeStyle& style);
+
+class CpuBudget {
+public:
+    struct Level {
+        double scale = 1; // factor on the style's render scale
+        int fps = 24;
+    };
+
+    // percent: of one core, <= 0 means no budget (level 0 always). renderScale: the
+    // style's; floor: budgetScaleFloor; fps: the user's rate. Keeps the current level
+    // where the ladder allows it.
+    void configure(double percent, double renderScale, double floor, int fps);
+    bool active() const { return m_percent > 0; }
+    double percent() const { return m_percent; }
+
+    // Forgets the last reading (after a pause: the idle time is not a measurement).
+    void restart();
+    // One reading; true when the level changed.
+    bool sample(double cpuSeconds, double wallSeconds);
+
+    const Level& level() const { return m_ladder[m_index]; }
+    bool lowered() const { return m_index > 0; }
+    // The smoothed use in percent of one core (0 before two readings).
+    double usage() const { return m_usage; }
+    std::size_t levelIndex() const { return m_index; }
+    std::size_t levelCount() const { return m_ladder.size(); }
+    // One line for the log: "25% of one core, using 23%: scale 0.70, 24 fps".
+    std::string describe() const;
+
+    // Seconds over the budget before going down, and the first hold before going up.
+    static constexpr double holdDown = 2.0;
+    static constexpr double holdUp = 10.0;
+    static constexpr double maxHoldUp = 160.0;
+    static constexpr int minFps = 10;
+
+private:
+    // Predicted use at ladder index i, from the use now at m_index: frame rate in
+    // proportion, and of each frame a fixed 30 % (present, swap, simulation) plus 70 %
+    // in proportion to the pixels drawn.
+    double predict(std::size_t i) const;
+
+    double m_percent = 0;
+    std::vector<Level> m_ladder{Level{}};
+    std::size_t m_index = 0;
+    bool m_haveLast = false;
+    double m_lastCpu = 0, m_lastWall = 0;
+    double m_usage = 0;
+    int m_readings = 0;
+    double m_lastChange = -1e9;
+    double m_hold = holdUp;
+    bool m_lastWasDown = false;
+};
+
+} // namespace glimfen

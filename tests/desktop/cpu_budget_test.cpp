@@ -1,0 +1,220 @@
+// The CPU budget's logic against a simulated process: what a frame costs at each level
+// is a model (a fixed part plus a part in proportion to the pixels drawn, times the frame
+// rate), the clock and the CPU time are the test's.
+
+#include <cmath>
+#include <random>
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include "desktop/cpu_budget.h"
+#include "fakes.h"
+
+namespace glimfen::testing {
+namespace {
+
+// A style whose frame costs fixedMs plus pixelMs at the full render scale.
+struct SimulatedStyle {
+    double fixedMs, pixelMs, renderScale;
+    double usage(const CpuBudget::Level& l) const
+    {
+        const double k = l.scale * l.scale;
+        return l.fps * (fixedMs + pixelMs * k) / 10.0; // percent of one core
+    }
+};
+
+struct Trace {
+    std::vector<double> usage;   // true use each second
+    std::vector<std::size_t> level;
+    int changesAfter(std::size_t second) const
+    {
+        int n = 0;
+        for (std::size_t i = std::max<std::size_t>(second, 1); i < level.size(); ++i)
+            n += level[i] != level[i - 1];
+        return n;
+    }
+    double meanUsageAfter(std::size_t second) const
+    {
+        double sum = 0;
+        for (std::size_t i = second; i < usage.size(); ++i)
+            sum += usage[i];
+        return sum / double(usage.size() - second);
+    }
+};
+
+// Drives the budget once a second for `seconds`; noise is the spread of each reading
+// (a fixed seed: the same run every time). costAt(second) scales the style's cost.
+Trace simulate(CpuBudget& b, const SimulatedStyle& s, int seconds, double noise = 0,
+             std::function<double(int)> costAt = {})
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> spread(1 - noise, 1 + noise);
+    Trace r;
+    double cpu = 0, wall = 50;
+    b.sample(cpu, wall);
+    for (int i = 0; i < seconds; ++i) {
+        const double use = s.usage(b.level()) * (costAt ? costAt(i) : 1.0) * spread(rng);
+        cpu += use / 100;
+        wall += 1;
+        b.sample(cpu, wall);
+        r.usage.push_back(use);
+        r.level.push_back(b.levelIndex());
+    }
+    return r;
+}
+
+TEST(CpuBudget, LadderLowersTheScaleToTheStylesFloorThenTheFrameRateToTen)
+{
+    const struct {
+        const char* style;
+        double floor;
+    } cases[] = {{"aurora", 0.25}, {"mesh", 0.25}, {"rain", 0.5}, {"coalesce", 0.5}, {"hex", 0.5}, {"ink", 0.25}};
+    for (const auto& c : cases) {
+        const NativeStyle& style = *NativeStyle::find(c.style);
+        EXPECT_EQ(budgetScaleFloor(style), c.floor) << c.style;
+        CpuBudget b;
+        b.configure(25, style.renderScale, budgetScaleFloor(style), 24);
+        // Always far over: it walks the whole ladder and ends at the floor and 10 fps.
+        const SimulatedStyle heavy{200, 200, style.renderScale};
+        simulate(b, heavy, 60);
+        EXPECT_EQ(b.levelIndex(), b.levelCount() - 1) << c.style;
+        EXPECT_NEAR(b.level().scale * style.renderScale, std::min(c.floor, style.renderScale), 1e-9) << c.style;
+        EXPECT_EQ(b.level().fps, 10) << c.style;
+    }
+}
+
+TEST(CpuBudget, SettlesUnderTheBudgetAndStaysThere)
+{
+    // From cheap to very dear, with and without noise in the readings.
+    const struct {
+        SimulatedStyle style;
+        double noise;
+    } cases[] = {
+        {{8, 10, 0.25}, 0.0},  {{10, 40, 1.0}, 0.0},  {{10, 40, 1.0}, 0.2},
+        {{15, 110, 1.0}, 0.2}, {{6, 20, 0.5}, 0.15},  {{4, 4, 0.5}, 0.2},
+    };
+    for (const auto& c : cases) {
+        CpuBudget b;
+        b.configure(25, c.style.renderScale, 0.5, 24);
+        const Trace r = simulate(b, c.style, 600, c.noise);
+        const std::string what = std::to_string(c.style.fixedMs) + "+" + std::to_string(c.style.pixelMs);
+        // Within the settling time it is under the budget, with the hysteresis margin; a
+        // style too dear even at its floor and 10 fps ends there.
+        const CpuBudget::Level floorLevel{std::min(1.0, 0.5 / c.style.renderScale), 10};
+        if (c.style.usage(floorLevel) <= 25)
+            EXPECT_LE(r.meanUsageAfter(20), 25 * 1.1) << what;
+        else
+            EXPECT_EQ(b.levelIndex(), b.levelCount() - 1) << what;
+        // No pumping: after settling, at most a few changes in ten minutes.
+        EXPECT_LE(r.changesAfter(20), 3) << what;
+        // Not lowered further than needed: a lowered run still uses a fair share.
+        if (b.lowered()) {
+            EXPECT_GE(r.meanUsageAfter(20), 25 * 0.4) << what;
+        }
+    }
+}
+
+TEST(CpuBudget, GoesBackUpSlowlyWhenThereIsRoom)
+{
+    const SimulatedStyle s{10, 40, 1.0};
+    CpuBudget b;
+    b.configure(25, 1.0, 0.5, 24);
+    // Dear for 60 s (a busy moment), then a quarter of that for ten minutes.
+    const Trace r = simulate(b, s, 660, 0.1, [](int second) { return second < 60 ? 1.0 : 0.1; });
+    EXPECT_GT(r.level[59], 0u);
+    EXPECT_EQ(r.level.back(), 0u);
+    // Every step up came at least the first hold after the change before it.
+    int lastChange = -1000;
+    for (std::size_t i = 1; i < r.level.size(); ++i) {
+        if (r.level[i] < r.level[i - 1]) {
+            EXPECT_GE(int(i) - lastChange, int(CpuBudget::holdUp)) << "second " << i;
+            EXPECT_EQ(r.level[i - 1] - r.level[i], 1u) << "one step at a time";
+        }
+        if (r.level[i] != r.level[i - 1])
+            lastChange = int(i);
+    }
+}
+
+TEST(CpuBudget, OffOrAPauseIsNoReading)
+{
+    const SimulatedStyle dear{20, 100, 1.0};
+    CpuBudget off;
+    off.configure(0, 1.0, 0.5, 24);
+    EXPECT_EQ(simulate(off, dear, 60).changesAfter(0), 0);
+    EXPECT_FALSE(off.lowered());
+
+    // A long gap between two readings (the windows were paused) measures nothing, even
+    // when the CPU time moved a lot meanwhile.
+    CpuBudget b;
+    b.configure(25, 1.0, 0.5, 24);
+    EXPECT_FALSE(b.sample(0, 100));
+    EXPECT_FALSE(b.sample(50, 200));
+    EXPECT_FALSE(b.sample(50.1, 201));
+    EXPECT_FALSE(b.sample(50.2, 202));
+    EXPECT_FALSE(b.lowered());
+}
+
+TEST(CpuBudget, SoftwareRenderersAreKnownByName)
+{
+    const struct {
+        const char* renderer;
+        bool software;
+    } cases[] = {
+        {"Qt OpenGL: llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa DRI swrast", true},
+        {"Qt OpenGL: Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(softwareRenderer(c.renderer), c.software) << c.renderer;
+}
+
+TEST(DesktopController, BudgetLowersEveryWindowTogetherOnSoftwareGlOnly)
+{
+    for (const bool software : {true, false}) {
+        Rig rig({screen(1, "A", QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080)),
+                 screen(2, "B", QRect(1920, 0, 1280, 1024), QRect(0, 0, 1920, 1080))});
+        if (!software)
+            rig.glRenderer = "Qt OpenGL: AMD Radeon RX 6600";
+        rig.controller->start();
+        EXPECT_EQ(rig.controller->budget().active(), software);
+        EXPECT_EQ(rig.controller->budgetTimerOn(), software);
+        // The process uses a whole core, second after second.
+        for (int i = 0; i < 8; ++i) {
+            rig.cpu->cpu += 1.0;
+            rig.cpu->wall += 1.0;
+            rig.controller->sampleBudget();
+        }
+        EXPECT_EQ(rig.controller->qualityLowered(), software);
+        for (std::size_t w = 0; w < 2; ++w) {
+            const FakeRenderer& r = rig.rendererOf(w);
+            EXPECT_EQ(r.scale < 1 || (r.fpsCap > 0 && r.fpsCap < 24), software);
+            EXPECT_EQ(rig.rendererOf(w).scale, rig.rendererOf(0).scale);
+            EXPECT_EQ(rig.rendererOf(w).fpsCap, rig.rendererOf(0).fpsCap);
+        }
+        // Paused: no timer, nothing measured.
+        rig.prefs.pausedValue = true;
+        rig.controller->updateRunning();
+        EXPECT_FALSE(rig.controller->budgetTimerOn());
+    }
+}
+
+TEST(DesktopController, BudgetFollowsTheStoredSetting)
+{
+    Rig rig({screen(1, "A", QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080))});
+    rig.prefs.softwareBudget = 0; // "off"
+    rig.controller->start();
+    EXPECT_FALSE(rig.controller->budget().active());
+    EXPECT_FALSE(rig.controller->budgetTimerOn());
+    EXPECT_EQ(rig.rendererOf(0).fpsCap, 0);
+    rig.prefs.softwareBudget = 40;
+    rig.controller->applyPrefs();
+    EXPECT_EQ(rig.controller->budget().percent(), 40);
+    EXPECT_TRUE(rig.controller->budgetTimerOn());
+}
+
+} // namespace
+} // namespace glimfen::testing
