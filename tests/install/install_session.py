@@ -164,7 +164,7 @@ def scenario_run(tmp):
         check(panel, "--panel opens the panel")
         shot = os.path.join(tmp, "panel.png")
         check(screenshot(panel[0], shot) and spread(shot) > 0.02,
-              "the panel shows its controls (its thumbnails and symbols found)")
+              "the panel is drawn")
     finally:
         desktop.terminate()
         try:
