@@ -46,8 +46,7 @@ def main(deb):
             files.add(path)
     # The manual pages are compressed by the package build; the Debian documents are its own.
     want = {("usr/" + f + (".gz" if f.startswith("share/man/") else "")) for f in expected_files()}
-    want |= {"usr/share/doc/glimfen-desktop/copyright", "usr/share/doc/glimfen-desktop/changelog.gz",
-             "usr/share/lintian/overrides/glimfen-desktop"}
+    want |= {"usr/share/doc/glimfen-desktop/copyright", "usr/share/doc/glimfen-desktop/changelog.gz"}
     check(files == want, f"the package holds the layout (missing {sorted(want - files)}, extra {sorted(files - want)})")
 
     fields = subprocess.run(["dpkg-deb", "--field", deb, "Depends", "Recommends"], capture_output=True, text=True,
