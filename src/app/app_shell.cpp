@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QIcon>
 #include <QLoggingCategory>
 #include <QPalette>
 #include <QPointer>
@@ -23,6 +24,7 @@
 #include "app/strips_model.h"
 #include "app/tray.h"
 #include "app/updates.h"
+#include "base/resource_path.h"
 #include "desktop/desktop_controller.h"
 #include "desktop/engine_page.h"
 #include "desktop/shared_prefs.h"
@@ -369,6 +371,10 @@ int runDesktop(int argc, char** argv, AppShell::Options options)
     QApplication::setApplicationName(QStringLiteral("glimfen-desktop"));
     QApplication::setDesktopFileName(QStringLiteral("glimfen-desktop"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // The windows' icon: the icon theme's, else the copy among the program's resources.
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("glimfen-desktop"),
+        QIcon(QString::fromStdString(base::findResource("icons/glimfen-desktop.svg")))));
 
     if (wayland) {
         QString why;

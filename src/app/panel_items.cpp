@@ -13,6 +13,7 @@
 #include <QSvgRenderer>
 
 #include "app/brand.h"
+#include "base/resource_path.h"
 #include "app/screen_tile.h"
 
 namespace glimfen {
@@ -43,22 +44,10 @@ std::map<QString, QImage>& thumbCache()
     return cache;
 }
 
-// The resources' folder: beside the program in the build tree, under share/ when installed,
-// and the source tree last.
+// The resources' folder, found relative to the program (base/resource_path.h).
 QString resourceFolder(const QString& name)
 {
-    const QString app = QCoreApplication::applicationDirPath();
-    const QStringList candidates{
-        app + QStringLiteral("/resources/") + name,
-        app + QStringLiteral("/../share/glimfen-desktop/") + name,
-#ifdef GLIMFEN_RESOURCE_DIR
-        QStringLiteral(GLIMFEN_RESOURCE_DIR "/") + name,
-#endif
-    };
-    for (const QString& c : candidates)
-        if (QFileInfo(c).isDir())
-            return QDir(c).absolutePath();
-    return QString();
+    return QString::fromStdString(base::findResource(name.toStdString()));
 }
 
 } // namespace

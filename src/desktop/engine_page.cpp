@@ -17,6 +17,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include "base/resource_path.h"
 #include "view/view_surface.h"
 
 Q_LOGGING_CATEGORY(glimfenPage, "glimfen.desktop.page", QtWarningMsg)
@@ -288,18 +289,7 @@ void EnginePage::consoleMessage(int level, const QString& message)
 
 QString enginePagePath()
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        // <prefix>/bin/program or <prefix>/lib/glimfen-desktop/program.
-        for (const fs::path& p : {exe.parent_path().parent_path() / "share/glimfen-desktop/engine/engine.html",
-                                  exe.parent_path().parent_path().parent_path() /
-                                      "share/glimfen-desktop/engine/engine.html"})
-            if (fs::is_regular_file(p, ec))
-                return QString::fromStdString(p.string());
-    }
-    return QStringLiteral(GLIMFEN_RESOURCE_DIR "/engine/engine.html");
+    return QString::fromStdString(base::findResource("engine/engine.html"));
 }
 
 void prepareWebEngine()

@@ -76,8 +76,8 @@ private:
     QString m_lastRunState;
 };
 
-// engine.html beside the installed program (<prefix>/share/glimfen-desktop/engine/), else
-// in the source tree's resources.
+// engine/engine.html found relative to the running program (base/resource_path.h:
+// <prefix>/share/glimfen-desktop/engine/ when installed); empty when there is none.
 QString enginePagePath();
 
 // Qt WebEngine's set-up, which must come before the application object is made.

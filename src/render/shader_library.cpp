@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/atomic_file.h"
+#include "base/resource_path.h"
 #include "render/gl_api.h"
 
 namespace glimfen::render {
@@ -151,28 +152,9 @@ std::vector<std::string> ShaderLibrary::names() const
 
 std::string shaderSourcePath()
 {
-    namespace fs = std::filesystem;
     if (const char* env = std::getenv("GLIMFEN_SHADERS"); env && *env)
         return env;
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        // A program folder that carries its own resources (the screen saver's folder, in
-        // the build tree or copied anywhere) comes first; then <prefix>/bin/program,
-        // <prefix>/lib/glimfen-desktop/program, or a shaders/ folder beside the program.
-        for (const fs::path& p : {exe.parent_path() / "resources/shaders/Shaders.glsl",
-                                  exe.parent_path().parent_path() / "share/glimfen-desktop/shaders/Shaders.glsl",
-                                  exe.parent_path().parent_path().parent_path() / "share/glimfen-desktop/shaders/Shaders.glsl",
-                                  exe.parent_path() / "shaders/Shaders.glsl"}) {
-            if (fs::is_regular_file(p, ec))
-                return p.string();
-        }
-    }
-#ifdef GLIMFEN_RESOURCE_DIR
-    return std::string(GLIMFEN_RESOURCE_DIR) + "/shaders/Shaders.glsl";
-#else
-    return {};
-#endif
+    return base::findResource("shaders/Shaders.glsl");
 }
 
 bool writeFileReplacing(const std::string& path, const std::string& text)

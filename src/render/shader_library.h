@@ -46,11 +46,10 @@ private:
     std::map<std::string, std::uint32_t> m_functions;
 };
 
-// Where Shaders.glsl is: $GLIMFEN_SHADERS when set (a file path; for tests), else in a
-// resources/ folder beside the program (a self-contained program folder such as the
-// screen saver's), else next to the installed program
-// (<prefix>/share/glimfen-desktop/shaders/Shaders.glsl, with the program in <prefix>/bin or
-// <prefix>/lib/...), else the source tree's resources/.
+// Where Shaders.glsl is: $GLIMFEN_SHADERS when set (a file path; for tests), else
+// shaders/Shaders.glsl found relative to the running program (base/resource_path.h: a
+// resources/ folder beside it, <prefix>/share/glimfen-desktop/, or the source tree for a
+// program in the build tree); empty when there is none.
 std::string shaderSourcePath();
 
 // Where the compiler's message goes.

@@ -1,0 +1,217 @@
+#!/usr/bin/python3
+"""The installed layout, checked on a real `cmake --install` into a staging folder outside
+the build tree, with every program started from another working directory.
+
+    install_session.py SCENARIO BUILD_DIR TEST_WINDOW
+
+layout:  the staged files are exactly the layout the package ships (programs, saver
+         folder, resources, menu entries, AppStream description, icons, the XScreenSaver
+         hack and its mode description); desktop-file-validate and appstreamcli pass.
+run:     (in x_session.sh) the staged glimfen-desktop shows the desktop and opens the
+         panel; the staged glimfen-render writes a picture; the staged saver folder,
+         copied elsewhere, draws, and so does XScreenSaver's link to it.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "saver"))
+from saver_checks import check, fail, run, screenshot, spread, wait_until  # noqa: E402
+
+BUILD = WINDOW_HELPER = None
+STYLE_IDS = ["aurora", "bokeh", "caustics", "circuit", "coalesce", "dots", "fireflies", "flow", "glitter",
+             "gridwarp", "hex", "ink", "mesh", "mist", "network", "pixels", "rain", "rays", "ripples", "shift",
+             "silk", "snow", "stars", "swirl"]
+ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256, 512]
+PANEL_SYMBOLS = ["arrow.down.circle", "checkmark", "chevron.left", "moon.stars", "power.circle", "power",
+                 "rectangle.lefthalf.inset.filled", "glimfen-desktop", "glimfen-desktop-symbolic"]
+
+
+def expected_files():
+    files = {
+        "bin/glimfen-desktop", "bin/glimfen-render",
+        "libexec/glimfen-desktop/saver/glimfen-saver",
+        "libexec/glimfen-desktop/saver/VERSION",
+        "libexec/glimfen-desktop/saver/resources/shaders/Shaders.glsl",
+        "libexec/xscreensaver/glimfen-saver",
+        "share/glimfen-desktop/shaders/Shaders.glsl",
+        "share/glimfen-desktop/engine/engine.html", "share/glimfen-desktop/engine/engine.js",
+        "share/glimfen-desktop/engine/styles.js", "share/glimfen-desktop/engine/engine.css",
+        "share/applications/glimfen-desktop.desktop",
+        "share/applications/glimfen-desktop-saver.desktop",
+        "share/metainfo/com.glimfen.desktop.metainfo.xml",
+        "share/icons/hicolor/scalable/apps/glimfen-desktop.svg",
+        "share/icons/hicolor/symbolic/apps/glimfen-desktop-symbolic.svg",
+        "share/xscreensaver/config/glimfen-saver.xml",
+        "share/man/man1/glimfen-desktop.1", "share/man/man1/glimfen-render.1", "share/man/man6/glimfen-saver.6",
+    }
+    files |= {f"share/glimfen-desktop/thumbs/style-{s}.jpg" for s in STYLE_IDS}
+    files |= {f"share/icons/hicolor/{n}x{n}/apps/glimfen-desktop.png" for n in ICON_SIZES}
+    files |= {f"share/glimfen-desktop/icons/{s}.svg" for s in PANEL_SYMBOLS}
+    return files
+
+
+def stage(into):
+    r = subprocess.run(["cmake", "--install", BUILD, "--prefix", into], capture_output=True, text=True)
+    if r.returncode != 0:
+        fail(f"cmake --install exited {r.returncode}: {r.stderr}")
+    return into
+
+
+def staged_files(root):
+    found = set()
+    for folder, dirs, names in os.walk(root):
+        for n in names:
+            found.add(os.path.relpath(os.path.join(folder, n), root))
+    return found
+
+
+def scenario_layout(tmp):
+    root = stage(os.path.join(tmp, "stage"))
+    got, want = staged_files(root), expected_files()
+    check(not (want - got), f"every file of the layout is installed (missing: {sorted(want - got)})")
+    check(not (got - want), f"and nothing else (also: {sorted(got - want)})")
+    for program in ("bin/glimfen-desktop", "bin/glimfen-render", "libexec/glimfen-desktop/saver/glimfen-saver"):
+        check(os.access(os.path.join(root, program), os.X_OK), f"{program} is executable")
+    hack = os.path.join(root, "libexec/xscreensaver/glimfen-saver")
+    check(os.path.islink(hack) and not os.path.isabs(os.readlink(hack))
+          and os.path.samefile(hack, os.path.join(root, "libexec/glimfen-desktop/saver/glimfen-saver")),
+          "XScreenSaver's hack is a relative link to the saver folder's program")
+    with open(os.path.join(root, "libexec/glimfen-desktop/saver/VERSION")) as f:
+        version = f.read().strip()
+    version_out = run(os.path.join(root, "bin/glimfen-desktop"), "--version")
+    check(version and version in version_out, f"the saver folder's VERSION {version!r} is the program's ({version_out.strip()})")
+
+    for entry in ("glimfen-desktop.desktop", "glimfen-desktop-saver.desktop"):
+        r = subprocess.run(["desktop-file-validate", os.path.join(root, "share/applications", entry)],
+                           capture_output=True, text=True)
+        check(r.returncode == 0 and "error" not in r.stdout, f"desktop-file-validate {entry}: {r.stdout.strip()}")
+    with open(os.path.join(root, "share/applications/glimfen-desktop.desktop")) as f:
+        entry = f.read()
+    for want_line in ("Exec=glimfen-desktop --panel", "Exec=glimfen-desktop --strips", "Name=Edge Strips",
+                      "StartupWMClass=glimfen-desktop", "Icon=glimfen-desktop"):
+        check(want_line in entry.splitlines(), f"the menu entry has {want_line}")
+    with open(os.path.join(root, "share/applications/glimfen-desktop-saver.desktop")) as f:
+        saver_entry = f.read()
+    exec_line = re.search(r"^Exec=(\S+) --configure$", saver_entry, re.M)
+    check(exec_line and exec_line.group(1).endswith("/libexec/glimfen-desktop/saver/glimfen-saver"),
+          f"the saver's entry runs the installed saver with --configure ({exec_line and exec_line.group(0)})")
+
+    metainfo = os.path.join(root, "share/metainfo/com.glimfen.desktop.metainfo.xml")
+    r = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", metainfo], capture_output=True, text=True)
+    check(r.returncode == 0, f"appstreamcli validate --no-net: {r.stdout.strip()}")
+    with open(metainfo) as f:
+        text = f.read()
+    check(f'<release version="{version}"' in text, "the AppStream release is the program's version")
+    for b in ("glimfen-desktop", "glimfen-render"):
+        check(f"<binary>{b}</binary>" in text and os.path.exists(os.path.join(root, "bin", b)),
+              f"AppStream provides {b}, which is installed")
+
+    symbolic = os.path.join(root, "share/icons/hicolor/symbolic/apps/glimfen-desktop-symbolic.svg")
+    with open(symbolic) as f:
+        svg = f.read()
+    check('class="ColorScheme-Text"' in svg and "currentColor" in svg,
+          "the symbolic icon takes KDE's text colour (ColorScheme-Text, currentColor)")
+    for n in ICON_SIZES:
+        png = os.path.join(root, f"share/icons/hicolor/{n}x{n}/apps/glimfen-desktop.png")
+        size = run("identify", "-format", "%w %h", png).split()
+        check(size == [str(n), str(n)], f"the {n}px icon is {n} x {n} ({size})")
+
+
+def program_env():
+    env = dict(os.environ)
+    env.pop("GLIMFEN_SHADERS", None)
+    return env
+
+
+def scenario_run(tmp):
+    root = stage(os.path.join(tmp, "stage"))
+    elsewhere = os.path.join(tmp, "elsewhere")
+    os.makedirs(elsewhere)
+    env = program_env()
+
+    # glimfen-render from the stage: the shader source comes from share/glimfen-desktop/.
+    out = os.path.join(elsewhere, "snow.png")
+    r = subprocess.run([os.path.join(root, "bin/glimfen-render"), "render", "--style", "snow", "--size", "320x200",
+                        "--time", "2", "--out", out], cwd=elsewhere, env=env, capture_output=True, text=True)
+    check(r.returncode == 0 and os.path.exists(out), f"the staged glimfen-render writes a picture ({r.stderr.strip()})")
+    check(spread(out) > 0.02, "and it shows the style, not a plain fill")
+
+    # The desktop from the stage, started from another folder.
+    sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
+    import session_test as st
+    log_path = os.path.join(tmp, "desktop.log")
+    denv = dict(env)
+    denv["QT_LOGGING_RULES"] = "glimfen.desktop.frames.debug=true"
+    with open(log_path, "w") as log:
+        desktop = subprocess.Popen([os.path.join(root, "bin/glimfen-desktop"), "--panel"], cwd=elsewhere,
+                                   env=denv, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        check(wait_until(lambda: len(st.desktop_windows()) == 1, 30), "the staged program shows a desktop window")
+
+        def frames():
+            with open(log_path) as f:
+                return len(re.findall(r"^.*frame \S+ \d+", f.read(), re.M))
+        check(wait_until(lambda: frames() >= 10, 30), "and draws frames with the renderer")
+        panel = wait_until(lambda: run("xdotool", "search", "--onlyvisible", "--name", "^Glimfen Desktop$",
+                                       check_rc=False).split(), 30)
+        check(panel, "--panel opens the panel")
+        shot = os.path.join(tmp, "panel.png")
+        check(screenshot(panel[0], shot) and spread(shot) > 0.02,
+              "the panel is drawn")
+    finally:
+        desktop.terminate()
+        try:
+            desktop.wait(10)
+        except subprocess.TimeoutExpired:
+            desktop.kill()
+            fail("the staged program did not stop on SIGTERM")
+    with open(log_path) as f:
+        log_text = f.read()
+    check("missing" not in log_text and "stay black" not in log_text,
+          f"no resource was missing: {log_text[-400:]}")
+
+    # The saver folder copied elsewhere, and XScreenSaver's link to the staged one.
+    copy = os.path.join(tmp, "copied-saver")
+    shutil.copytree(os.path.join(root, "libexec/glimfen-desktop/saver"), copy, symlinks=True)
+    for label, program in (("the copied saver folder", os.path.join(copy, "glimfen-saver")),
+                           ("XScreenSaver's link", os.path.join(root, "libexec/xscreensaver/glimfen-saver"))):
+        win = subprocess.Popen([WINDOW_HELPER, "320", "200"], stdout=subprocess.PIPE, text=True)
+        wid = win.stdout.readline().strip()
+        senv = dict(env)
+        senv["QT_LOGGING_RULES"] = "glimfen.saver.frames.debug=true"
+        saver_log = os.path.join(tmp, f"saver-{time.monotonic_ns()}.log")
+        with open(saver_log, "w") as log:
+            saver = subprocess.Popen([program, "--window-id", wid, "--style", "aurora"], cwd=elsewhere, env=senv,
+                                     stdout=log, stderr=subprocess.STDOUT)
+        try:
+            def saver_frames():
+                with open(saver_log) as f:
+                    return len(re.findall(r"frame \d+ 320x200", f.read()))
+            check(wait_until(lambda: saver_frames() >= 10, 30), f"{label} draws frames")
+            shot = os.path.join(tmp, f"saver-{time.monotonic_ns()}.png")
+            check(screenshot(wid, shot) and spread(shot) > 0.02, f"{label} shows the style in its window")
+        finally:
+            saver.terminate()
+            check(saver.wait(10) == 0, f"{label} ends with 0 on SIGTERM")
+            win.kill()
+            win.wait()
+
+
+SCENARIOS = {"layout": scenario_layout, "run": scenario_run}
+
+if __name__ == "__main__":
+    if len(sys.argv) != 4 or sys.argv[1] not in SCENARIOS:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    BUILD, WINDOW_HELPER = sys.argv[2], sys.argv[3]
+    # The stage lies outside the build tree: a program there must not reach the source tree.
+    with tempfile.TemporaryDirectory(prefix="glimfen-install.", dir="/tmp") as tmp:
+        SCENARIOS[sys.argv[1]](tmp)
+    print("PASS")
