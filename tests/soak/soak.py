@@ -273,8 +273,8 @@ class Soak:
     def check_running(self):
         """Waits until the drawing settles on exactly the expected screens: two windows in
         a row in which every screen that should run drew and no other did. A window lasts at
-        least half a second and until each running screen drew (a loaded machine draws
-        slowly), at most ten seconds."""
+        least 0.3 s (three frames at the walk's 10 fps) and until each running screen drew
+        (a loaded machine draws slowly), at most ten seconds."""
         want = self.expected_running()
         end = time.monotonic() + SETTLE
         streak = 0
@@ -283,12 +283,12 @@ class Soak:
         while time.monotonic() < end:
             start = time.monotonic()
             while True:
-                time.sleep(0.25)
+                time.sleep(0.15)
                 self.check_alive()
                 after = self.p.poll_log()
                 drew = {n for n, c in after.items() if c > before.get(n, 0)}
                 waited = time.monotonic() - start
-                if waited >= 0.5 and (want <= drew or drew - want or waited >= 10):
+                if waited >= 0.3 and (want <= drew or drew - want or waited >= 10):
                     break
             before = after
             streak = streak + 1 if drew == want else 0
@@ -325,12 +325,16 @@ class Soak:
 
     def check_back_to_warm(self):
         """With the warm-up's monitor set, descriptors, threads and X resources are back to
-        their warm-up values (waiting a while for helpers to wind down)."""
+        their warm-up values or below (the panel's and the editor's helper threads and
+        descriptors wind down a while after they close), waiting a while for that."""
         def now():
             r = resources(self.p.pid)
             r["x"] = x_resources(self.p.pid)
             return {k: r[k] for k in ("fds", "threads", "x")}
-        got = wait_until(lambda: (lambda r: r if r == self.warm else None)(now()), 45, 1.0)
+
+        def back(r):
+            return r if r["x"] is not None and all(r[k] <= self.warm[k] for k in r) else None
+        got = wait_until(lambda: back(now()), 45, 1.0)
         if got is None:
             self.fail(f"with monitors {BASE} again, resources are {now()}, after the warm-up {self.warm}")
 
@@ -489,9 +493,9 @@ class Soak:
         """The next step, from the seeded generator only."""
         options = []
         if "C" in self.monitors:
-            options += [(14, self.monitor_remove)]
+            options += [(24, self.monitor_remove)]
         else:
-            options += [(14, self.monitor_add)]
+            options += [(24, self.monitor_add)]
         options += [(2, self.monitor_resize), (1, self.sleep_toggle), (1, self.saver_toggle),
                     (1, self.session_toggle), (1, self.power_toggle), (3, self.write_setting),
                     (1, self.panel_toggle), (1, self.editor_toggle)]
