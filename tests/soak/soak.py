@@ -67,6 +67,23 @@ def run(*args):
     return r.stdout
 
 
+def desktop_windows():
+    """Our mapped windows of type desktop: sorted (x, y, w, h); a window that goes away
+    while it is looked at is left out."""
+    out = st.run("xdotool", "search", "--onlyvisible", "--class", "glimfen-desktop", check_rc=False)
+    found = []
+    for wid in out.split():
+        props = st.run("xprop", "-id", wid, "_NET_WM_WINDOW_TYPE", check_rc=False)
+        if "_NET_WM_WINDOW_TYPE_DESKTOP" not in props:
+            continue
+        info = st.run("xwininfo", "-id", wid, check_rc=False)
+        nums = [re.search(p + r":\s+(-?\d+)", info)
+                for p in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+        if all(nums):
+            found.append(tuple(int(m.group(1)) for m in nums))
+    return sorted(found)
+
+
 def windows_named(pid, name):
     """Visible windows of the process with this title."""
     return st.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", name,
@@ -114,8 +131,9 @@ class Program:
         return self.proc.poll() is None
 
     def tail(self, lines=40):
+        """The log's last lines, without the frame lines."""
         with open(self.log_path, errors="replace") as f:
-            return "".join(f.readlines()[-lines:])
+            return "".join([l for l in f if "glimfen.desktop.frames" not in l][-lines:])
 
     def backtrace(self):
         """The backtrace of a crashed program from its core file, by gdb in batch mode."""
@@ -263,9 +281,9 @@ class Soak:
 
     def check_windows(self):
         want = sorted(self.monitors.values())
-        got = wait_until(lambda: (lambda w: w if w == want else None)(st.desktop_windows()))
+        got = wait_until(lambda: (lambda w: w if w == want else None)(desktop_windows()))
         if got is None:
-            got = st.desktop_windows()
+            got = desktop_windows()
             self.fail(f"{len(got)} desktop-type windows for {len(want)} monitors "
                       f"(windows {got}, monitors {sorted(self.monitors.items())}, "
                       f"xrandr says {sorted(st.monitors().items())})")
@@ -493,9 +511,9 @@ class Soak:
         """The next step, from the seeded generator only."""
         options = []
         if "C" in self.monitors:
-            options += [(24, self.monitor_remove)]
+            options += [(40, self.monitor_remove)]
         else:
-            options += [(24, self.monitor_add)]
+            options += [(40, self.monitor_add)]
         options += [(2, self.monitor_resize), (1, self.sleep_toggle), (1, self.saver_toggle),
                     (1, self.session_toggle), (1, self.power_toggle), (3, self.write_setting),
                     (1, self.panel_toggle), (1, self.editor_toggle)]
