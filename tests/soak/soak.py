@@ -385,19 +385,17 @@ class Soak:
         return "remove monitor C"
 
     def monitor_resize(self):
-        """A resizes in place (it holds the output, as a change of resolution does); RandR
-        will not redefine a monitor without an output, so B and C are replugged at the new
-        size."""
+        """RandR will not redefine a monitor in place (BadValue): the monitor is taken away
+        and set again at its new size at once, as a replugged screen with another mode."""
         name = self.rng.choice(sorted(self.monitors))
         self.close_covers_on(name)
         x = {"A": 0, "B": SLOT, "C": 2 * SLOT}[name]
         w = self.rng.choice([SLOT, 560, 480])
         h = self.rng.choice([SCREEN_H, 900, 720])
-        if name != "A":
-            run("xrandr", "--delmonitor", name)
+        run("xrandr", "--delmonitor", name)
         self.set_monitor(name, x, 0, w, h)
         self.count("monitor resizes")
-        return f"{'resize' if name == 'A' else 'replug'} monitor {name} at {w}x{h}"
+        return f"resize monitor {name} to {w}x{h}"
 
     def sleep_toggle(self):
         self.asleep = not self.asleep
