@@ -147,6 +147,12 @@ class Program:
                            capture_output=True, text=True, timeout=180)
         return r.stdout + r.stderr
 
+    def live_backtrace(self):
+        """Where the running program's threads are, by gdb attached in batch mode."""
+        r = subprocess.run(["gdb", "-batch", "-nx", "-p", str(self.pid), "-ex", "thread apply all bt 10"],
+                           capture_output=True, text=True, timeout=180)
+        return "\n".join(l for l in r.stdout.splitlines() if l.startswith(("#", "Thread")))
+
     def stop(self):
         if self.alive():
             self.proc.terminate()
@@ -313,7 +319,9 @@ class Soak:
             if streak == 2:
                 return
         self.fail(f"screens drawing: {sorted(drew)}, expected {sorted(want)} "
-                  f"(monitors {sorted(self.monitors)}; still because of: {self.why_still()})")
+                  f"(monitors {sorted(self.monitors)}; still because of: {self.why_still()})\n"
+                  f"--- its log, last lines ---\n{self.p.tail(15)}"
+                  f"--- where its threads are ---\n{self.p.live_backtrace()}")
 
     def check(self):
         t = time.monotonic()
