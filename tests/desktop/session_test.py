@@ -101,16 +101,25 @@ def monitors():
 
 def desktop_windows():
     """Our mapped windows of type desktop: list of (x, y, w, h)."""
-    out = run("xdotool", "search", "--onlyvisible", "--class", "glimfen-desktop", check_rc=False)
+    # xdotool gives up (BadWindow) when a window comes or goes while it walks the tree, as
+    # when the panel opens: ask again rather than read half an answer.
+    for _ in range(10):
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "glimfen-desktop"],
+                           capture_output=True, text=True)
+        if r.returncode == 0 or not r.stderr:
+            break
+        time.sleep(0.1)
+    out = r.stdout
     found = []
     for wid in out.split():
         props = run("xprop", "-id", wid, "_NET_WM_WINDOW_TYPE", check_rc=False)
         if "_NET_WM_WINDOW_TYPE_DESKTOP" not in props:
             continue
         info = run("xwininfo", "-id", wid, check_rc=False)
-        nums = [int(re.search(p + r":\s+(-?\d+)", info).group(1))
+        hits = [re.search(p + r":\s+(-?\d+)", info)
                 for p in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
-        found.append(tuple(nums))
+        if all(hits):  # a window that went away meanwhile has no geometry to read
+            found.append(tuple(int(h.group(1)) for h in hits))
     return sorted(found)
 
 
