@@ -85,4 +85,22 @@ std::uint32_t randrDisplayID(xcb_connection_t* c, xcb_window_t root, const QStri
     return 0;
 }
 
+std::optional<QRect> randrMonitorRect(xcb_connection_t* c, xcb_window_t root, std::uint32_t displayID)
+{
+    if (!c || displayID == 0)
+        return std::nullopt;
+    Reply<xcb_randr_query_version_reply_t> version(
+        xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    if (!version || (version->major_version == 1 && version->minor_version < 5))
+        return std::nullopt;
+    Reply<xcb_randr_get_monitors_reply_t> monitors(
+        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr));
+    if (!monitors)
+        return std::nullopt;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem; xcb_randr_monitor_info_next(&it))
+        if (it.data->name == displayID)
+            return QRect(it.data->x, it.data->y, it.data->width, it.data->height);
+    return std::nullopt;
+}
+
 } // namespace glimfen

@@ -3,7 +3,9 @@
 // keys its stored strips across reconnections and restarts.
 
 #include <cstdint>
+#include <optional>
 
+#include <QRect>
 #include <QString>
 #include <xcb/xcb.h>
 
@@ -23,5 +25,9 @@ QString stableID(const QScreen& screen, std::uint32_t displayID);
 // name: unique and fixed for as long as the X session runs), or, on servers without
 // monitors, the RandR output of that name; 0 when there is neither.
 std::uint32_t randrDisplayID(xcb_connection_t* c, xcb_window_t root, const QString& name);
+
+// The rectangle, in root-window pixels, of the RandR monitor numbered `displayID` as the
+// server has it now; none when the server has no such monitor (or no monitors at all).
+std::optional<QRect> randrMonitorRect(xcb_connection_t* c, xcb_window_t root, std::uint32_t displayID);
 
 } // namespace glimfen

@@ -198,6 +198,13 @@ def scenario_screens():
         check(got is not None and len(got) == 2, f"removing a monitor removes exactly its window: {got}")
         check(wait_until(lambda: running_screens(d) == {"LEFT", "screen"}, 20),
               "the remaining screens keep running")
+        # A monitor set again at once at another size (a replugged screen with another
+        # mode) keeps its name, and Qt may keep its old geometry without a word.
+        for size in ("640/169x900/238", "800/212x720/190", "960/254x1080/286"):
+            run("xrandr", "--delmonitor", "LEFT")
+            run("xrandr", "--setmonitor", "LEFT", f"{size}+0+0", "none")
+            check(wait_until(windows_match_monitors) is not None,
+                  f"a monitor set again at {size} has its window follow: {desktop_windows()} on {monitors()}")
     finally:
         check(d.stop() == 0, "SIGTERM stops the program cleanly")
 

@@ -37,8 +37,7 @@ EwmhCoverageSource::EwmhCoverageSource(std::shared_ptr<X11Events> x11) : m_x11(s
         return;
     }
     m_ready = true;
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(c, m_x11->root(), XCB_CW_EVENT_MASK, &mask);
+    m_x11->selectOnRoot(XCB_EVENT_MASK_PROPERTY_CHANGE);
     m_x11->listen([this](const xcb_generic_event_t& e) {
         switch (e.response_type & 0x7f) {
         case XCB_PROPERTY_NOTIFY: {

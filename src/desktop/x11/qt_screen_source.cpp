@@ -8,11 +8,13 @@
 
 namespace glimfen {
 
-QtScreenSource::QtScreenSource(DisplayIdOf displayIdOf) : m_displayIdOf(std::move(displayIdOf))
+QtScreenSource::QtScreenSource(DisplayIdOf displayIdOf, MonitorRectOf monitorRectOf)
+    : m_displayIdOf(std::move(displayIdOf)), m_monitorRectOf(std::move(monitorRectOf))
 {
     m_coalesce.setSingleShot(true);
     m_coalesce.setInterval(0);
     connect(&m_coalesce, &QTimer::timeout, this, [this] {
+        m_seen = layout(screens());
         if (onChanged)
             onChanged();
     });
@@ -24,6 +26,7 @@ QtScreenSource::QtScreenSource(DisplayIdOf displayIdOf) : m_displayIdOf(std::mov
     connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &QtScreenSource::changed);
     for (QScreen* s : QGuiApplication::screens())
         watch(s);
+    m_seen = layout(screens());
 }
 
 void QtScreenSource::watch(QScreen* screen)
@@ -36,13 +39,27 @@ void QtScreenSource::changed()
     m_coalesce.start();
 }
 
+void QtScreenSource::recheck()
+{
+    if (layout(screens()) != m_seen)
+        changed();
+}
+
+std::vector<std::pair<std::uint32_t, QRect>> QtScreenSource::layout(const std::vector<ScreenInfo>& list) const
+{
+    std::vector<std::pair<std::uint32_t, QRect>> ids;
+    for (const ScreenInfo& s : list)
+        ids.emplace_back(s.displayID, s.geometry);
+    return ids;
+}
+
 std::vector<ScreenInfo> QtScreenSource::screens()
 {
     std::vector<ScreenInfo> list;
     QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary)
         return list;
-    const GlobalSpace space(primary->geometry());
+    QRect primaryGeometry = primary->geometry();
     for (QScreen* s : QGuiApplication::screens()) {
         ScreenInfo info;
         info.displayID = m_displayIdOf ? m_displayIdOf(*s) : 0;
@@ -51,12 +68,21 @@ std::vector<ScreenInfo> QtScreenSource::screens()
             info.displayID = m_fallbackIDs.try_emplace(s->name(), next).first->second;
         }
         info.stableID = stableID(*s, info.displayID);
-        info.geometry = s->geometry();
-        info.frame = space.frame(info.geometry);
         info.backingScale = s->devicePixelRatio();
+        info.geometry = s->geometry();
+        if (const std::optional<QRect> r = m_monitorRectOf ? m_monitorRectOf(info.displayID) : std::nullopt) {
+            // Qt keeps a screen's position in root pixels and divides its size by the ratio.
+            const double ratio = info.backingScale > 0 ? info.backingScale : 1.0;
+            info.geometry = QRect(r->topLeft(), QSize(qRound(r->width() / ratio), qRound(r->height() / ratio)));
+        }
+        if (s == primary)
+            primaryGeometry = info.geometry;
         info.screen = s;
         list.push_back(info);
     }
+    const GlobalSpace space(primaryGeometry);
+    for (ScreenInfo& info : list)
+        info.frame = space.frame(info.geometry);
     return list;
 }
 

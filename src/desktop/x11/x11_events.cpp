@@ -70,6 +70,13 @@ void X11Events::dispatchQueued()
     }
 }
 
+void X11Events::selectOnRoot(std::uint32_t eventMask)
+{
+    m_rootMask |= eventMask;
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &m_rootMask);
+    xcb_flush(m_connection);
+}
+
 xcb_atom_t X11Events::atom(const char* name)
 {
     return internAtom(m_connection, name);

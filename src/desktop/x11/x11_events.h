@@ -40,11 +40,15 @@ public:
     // Dispatches what replies left in xcb's queue, without reading the socket.
     void dispatchQueued();
     xcb_atom_t atom(const char* name);
+    // Adds to the events this connection selects on the root window (every source that
+    // listens there adds its own; none takes another's away).
+    void selectOnRoot(std::uint32_t eventMask);
 
 private:
     X11Events(xcb_connection_t* c, xcb_window_t root);
     xcb_connection_t* m_connection;
     xcb_window_t m_root;
+    std::uint32_t m_rootMask = 0;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QMetaObject::Connection m_beforeSleep;
     std::vector<std::function<void(const xcb_generic_event_t&)>> m_listeners;

@@ -2,7 +2,9 @@
 
 #include <QDBusConnection>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <xcb/randr.h>
 
 #include "desktop/engine_page.h"
 #include "desktop/x11/ewmh_coverage_source.h"
@@ -31,6 +33,29 @@ std::uint32_t displayIDOnQtConnection(const QScreen& screen)
     const xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(c));
     return roots.rem ? randrDisplayID(c, roots.data->root, screen.name()) : 0;
 }
+
+// The server's word that its screens changed has the screen source look again: RandR's
+// screen change, and a new configuration of the root window (what a monitor set, taken
+// away or resized gives on servers that send no RandR event for it).
+void watchScreenChanges(X11Events& x11, QtScreenSource* source)
+{
+    xcb_connection_t* c = x11.connection();
+    std::uint8_t screenChange = 0;
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+    if (randr && randr->present) {
+        xcb_randr_select_input(c, x11.root(), XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE);
+        screenChange = randr->first_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY;
+    }
+    x11.selectOnRoot(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    const xcb_window_t root = x11.root();
+    x11.listen([screenChange, root, source = QPointer<QtScreenSource>(source)](const xcb_generic_event_t& e) {
+        const std::uint8_t type = e.response_type & 0x7F;
+        const bool rootConfigured =
+            type == XCB_CONFIGURE_NOTIFY && reinterpret_cast<const xcb_configure_notify_event_t&>(e).window == root;
+        if (source && ((screenChange && type == screenChange) || rootConfigured))
+            source->recheck();
+    });
+}
 } // namespace
 
 DesktopPlatform makeX11Platform(QtGlContext* context)
@@ -43,9 +68,16 @@ DesktopPlatform makeX11Platform(QtGlContext* context)
     DesktopPlatform p;
     // Without a connection of its own, the screens are told apart on Qt's (and, failing
     // RandR there too, by their names: see QtScreenSource).
-    p.screens = std::make_unique<QtScreenSource>([x11](const QScreen& s) -> std::uint32_t {
-        return x11 ? randrDisplayID(x11->connection(), x11->root(), s.name()) : displayIDOnQtConnection(s);
-    });
+    auto screens = std::make_unique<QtScreenSource>(
+        [x11](const QScreen& s) -> std::uint32_t {
+            return x11 ? randrDisplayID(x11->connection(), x11->root(), s.name()) : displayIDOnQtConnection(s);
+        },
+        [x11](std::uint32_t id) -> std::optional<QRect> {
+            return x11 ? randrMonitorRect(x11->connection(), x11->root(), id) : std::nullopt;
+        });
+    if (x11)
+        watchScreenChanges(*x11, screens.get());
+    p.screens = std::move(screens);
     p.power = std::make_unique<PowerProfilesSource>(QDBusConnection::systemBus());
     p.sleep = std::make_unique<ScreenSleepSource>(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), x11);
     p.session = std::make_unique<LogindSessionSource>(QDBusConnection::systemBus());
