@@ -5,6 +5,16 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak suppressions for Qt Quick's caches (tests/sanitizers/lsan.supp) match frames
+// deep in Qt, which is built without frame pointers: these tests unwind fully on every
+// allocation (too slow for the GL tests, which need no suppression).
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
