@@ -8,6 +8,8 @@
 
 #include <sys/resource.h>
 
+#include "render/device.h"
+
 namespace glimfen {
 
 double ProcessCpuSource::processSeconds()
@@ -25,10 +27,7 @@ double ProcessCpuSource::wallSeconds()
 
 bool softwareRenderer(const std::string& glRenderer)
 {
-    for (const char* name : {"llvmpipe", "softpipe", "swrast"})
-        if (glRenderer.find(name) != std::string::npos)
-            return true;
-    return false;
+    return render::Device::isSoftwareRenderer(glRenderer);
 }
 
 double budgetScaleFloor(const NativeStyle& style)

@@ -444,6 +444,30 @@ Image Device::readPixels(const Texture& texture)
     return out;
 }
 
+bool Device::readPixelsBGRA(const Texture& texture, void* rows, int bytesPerLine)
+{
+    if (!texture.m_framebuffer || !rows || bytesPerLine % 4 != 0 || bytesPerLine / 4 < texture.m_width ||
+        !m_context->makeCurrent())
+        return false;
+    clearStaleErrors();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, texture.m_framebuffer);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, bytesPerLine / 4);
+    glReadPixels(0, 0, texture.m_width, texture.m_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool Device::isSoftwareRenderer(std::string_view glRenderer)
+{
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"})
+        if (glRenderer.find(name) != std::string_view::npos)
+            return true;
+    return false;
+}
+
 Texture::~Texture()
 {
     // Resources outlive nothing: they are released while the device (and its context) live.

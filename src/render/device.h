@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/catalogue.h"
@@ -54,6 +55,11 @@ public:
     ~Device() override;
 
     const char* name() const { return m_context->name(); }
+    // Whether the context's GL_RENDERER is a software rasterizer (llvmpipe, softpipe,
+    // swrast): there every full-window pass costs the processor about as much as a
+    // style's own drawing.
+    bool software() const { return isSoftwareRenderer(m_context->name()); }
+    static bool isSoftwareRenderer(std::string_view glRenderer);
     // The shader library, compiled on first use; nullptr when the source is missing,
     // unreadable or does not compile (the compiler's message is then in
     // kShaderErrorPath). Never retried.
@@ -89,6 +95,9 @@ public:
     void finish();
     // The texture's pixels as 8-bit RGBA, row 0 = the top of the picture.
     Image readPixels(const Texture& texture);
+    // The same rows as 32-bit words 0xAARRGGBB in native byte order (Qt's RGB32 and
+    // ARGB32 layouts) into `rows`, bytesPerLine apart; false when they cannot be read.
+    bool readPixelsBGRA(const Texture& texture, void* rows, int bytesPerLine);
 
     // For window hosts, with the device's context current on the window: stretches the
     // colour target over the framebuffer (0 = the surface's default one) of w x h pixels

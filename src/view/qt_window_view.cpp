@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 
+#include <QBackingStore>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QOpenGLContext>
 #include <QScreen>
 #include <QWindow>
@@ -17,8 +21,21 @@ Q_LOGGING_CATEGORY(glimfenFrames, "glimfen.desktop.frames", QtWarningMsg)
 
 namespace glimfen {
 
+namespace {
+bool presentThroughRaster()
+{
+    const char* forced = std::getenv("GLIMFEN_PRESENT");
+    if (forced && std::strcmp(forced, "gl") == 0)
+        return false;
+    if (forced && std::strcmp(forced, "raster") == 0)
+        return true;
+    const render::Device* device = render::Device::shared();
+    return device && device->software();
+}
+} // namespace
+
 QtWindowView::QtWindowView(ViewSurface& surface, QtGlContext& context)
-    : m_surface(surface), m_window(surface.window()), m_context(context)
+    : m_surface(surface), m_window(surface.window()), m_context(context), m_raster(presentThroughRaster())
 {
     m_timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { drawNow(); });
@@ -81,6 +98,10 @@ void QtWindowView::repaint()
 
 void QtWindowView::blit(const render::Texture* drawable)
 {
+    if (m_raster) {
+        paintRaster(drawable);
+        return;
+    }
     if (!m_window.handle() || !m_context.makeCurrentOn(m_window))
         return;
     QOpenGLContext& ctx = m_context.context();
@@ -96,6 +117,42 @@ void QtWindowView::blit(const render::Texture* drawable)
     else
         device->clearFramebuffer(ctx.defaultFramebufferObject(), w, h);
     ctx.swapBuffers(&m_window);
+}
+
+void QtWindowView::paintRaster(const render::Texture* drawable)
+{
+    if (!m_window.handle())
+        return;
+    render::Device* device = render::Device::shared();
+    if (drawable && device) {
+        // Read back at the drawable's own size (a few hundred kilobytes at the usual
+        // render scales): the stretch is the raster engine's.
+        const QSize size(drawable->width(), drawable->height());
+        if (m_frame.size() != size)
+            m_frame = QImage(size, QImage::Format_RGB32);
+        if (m_frame.isNull() || !device->readPixelsBGRA(*drawable, m_frame.bits(), int(m_frame.bytesPerLine())))
+            m_frame = QImage();
+    }
+    if (!m_store)
+        m_store = std::make_unique<QBackingStore>(&m_window);
+    const QRect area(QPoint(0, 0), m_window.size());
+    if (area.isEmpty())
+        return;
+    if (m_store->size() != area.size())
+        m_store->resize(area.size());
+    m_store->beginPaint(area);
+    if (QPaintDevice* target = m_store->paintDevice()) {
+        QPainter p(target);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        if (m_frame.isNull()) {
+            p.fillRect(area, Qt::black);
+        } else {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(area, m_frame);
+        }
+    }
+    m_store->endPaint();
+    m_store->flush(area);
 }
 
 } // namespace glimfen

@@ -4,13 +4,23 @@
 // there is no timer at all (no wake-ups). The renderer draws into the view's colour
 // target at its render scale; presenting stretches that target over the window with a
 // linear filter. The backing scale is the window's screen's.
+//
+// How the stretch is done depends on the GL renderer. On a GPU the target is blitted
+// into the window's GL framebuffer and swapped. On a software rasterizer (llvmpipe) any
+// full-window GL pass costs the processor 10 to 13 ms at 1920x1080, stretched or copied,
+// more than most styles' own drawing: there the finished frame is read back at its own
+// size and Qt's raster engine stretches it (bilinear) into the window's backing store,
+// which the window system shows (about 3 ms). GLIMFEN_PRESENT=gl or =raster picks one.
 
 #include <chrono>
 
+#include <QImage>
 #include <QTimer>
+#include <memory>
 
 #include "render/render_view.h"
 
+class QBackingStore;
 class QWindow;
 
 namespace glimfen {
@@ -35,15 +45,22 @@ public:
     // between 1 and 240 frames a second.
     static std::chrono::milliseconds frameInterval(int fps);
 
+    // Whether frames reach the window through Qt's raster backing store.
+    bool rasterPresent() const { return m_raster; }
+
 private:
     void repaint();
     void blit(const render::Texture* drawable);
+    void paintRaster(const render::Texture* drawable);
 
     ViewSurface& m_surface;
     QWindow& m_window;
     QtGlContext& m_context;
     QTimer m_timer;
     long m_frames = 0;
+    bool m_raster = false;
+    std::unique_ptr<QBackingStore> m_store;
+    QImage m_frame; // the last frame read back (raster present), at the drawable's size
 };
 
 } // namespace glimfen

@@ -1,4 +1,7 @@
 // Frames drawn on the real device and read back.
+#include <cstdint>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "render_fixture.h"
@@ -93,6 +96,41 @@ TEST(Frame, PresentingFlipsTheTargetOntoABottomUpWindow)
     EXPECT_EQ(luma(pixel(shown, 100, 115)), 0); // top of the window: the dark strip
     // Stretched: the probe's dot at (10, 30) points is at (20, 60) window pixels.
     EXPECT_GT(luma(pixel(shown, 20, 60)), 600);
+}
+
+TEST(Frame, RasterReadBackKeepsRowsAndChannels)
+{
+    // The raster present reads the target as 0xAARRGGBB words into rows of its own length.
+    auto probe = std::make_shared<Probe>();
+    Renderer r(100, 60);
+    r.bg->apply(settingsFor(probeStyle("snow", probe)));
+    r.bg->setStrips({0, 0, 20, 0}, {0, 0, 0, 0}, {0, 0, 1, 0}); // the top 20 points dark
+    render::Device* d = render::Device::shared();
+    const render::Texture& target = *r.view->drawable();
+    const Image rgba = d->readPixels(target);
+    ASSERT_EQ(rgba.width, target.width());
+
+    const int w = target.width(), h = target.height(), stride = w + 3;
+    std::vector<std::uint32_t> rows(std::size_t(stride) * h, 0xDEADBEEFu);
+    ASSERT_TRUE(d->readPixelsBGRA(target, rows.data(), stride * 4));
+    int mismatches = 0, padTouched = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* p = &rgba.rgba[(std::size_t(y) * w + x) * 4];
+            const std::uint32_t want = std::uint32_t(p[3]) << 24 | std::uint32_t(p[0]) << 16 |
+                                       std::uint32_t(p[1]) << 8 | p[2];
+            mismatches += rows[std::size_t(y) * stride + x] != want;
+        }
+        for (int x = w; x < stride; ++x)
+            padTouched += rows[std::size_t(y) * stride + x] != 0xDEADBEEFu;
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(padTouched, 0);
+    EXPECT_EQ(luma(pixel(rgba, 50, 5)), 0);  // row 0 is the top: the dark strip
+    EXPECT_GT(luma(pixel(rgba, 50, 55)), 0); // lit below it
+
+    EXPECT_FALSE(d->readPixelsBGRA(target, rows.data(), (w - 1) * 4)); // rows too short
+    EXPECT_FALSE(d->readPixelsBGRA(target, nullptr, stride * 4));
 }
 
 TEST(Frame, OnlyWholeParticlesAreDrawn)
