@@ -244,17 +244,36 @@ class Soak:
 
     # --- what the program must show -------------------------------------------------
 
+    def window_rect(self, wid):
+        info = st.run("xwininfo", "-id", wid, check_rc=False)
+        found = [re.search(k + r":\s+(-?\d+)", info)
+                 for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+        return tuple(int(g.group(1)) for g in found) if all(found) else None
+
+    def cover_monitor(self, c):
+        """The monitor a covering window is on now: the window manager moves fullscreen
+        and maximised windows when monitors come and go, so where it was put is not enough."""
+        r = self.window_rect(c["wid"])
+        if r is not None:
+            cx, cy = r[0] + r[2] / 2, r[1] + r[3] / 2
+            for name, (x, y, w, h) in self.monitors.items():
+                if x <= cx < x + w and y <= cy < y + h:
+                    return name
+        return c["monitor"]
+
+    def covered(self):
+        return {self.cover_monitor(c) for c in self.covers.values() if not c["minimised"]}
+
     def expected_running(self):
         if self.asleep or self.saver or self.inactive or self.power_saver or self.paused:
             return set()
-        covered = {c["monitor"] for c in self.covers.values() if not c["minimised"]}
-        return set(self.monitors) - covered
+        return set(self.monitors) - self.covered()
 
     def why_still(self):
         reasons = [n for n, on in (("asleep", self.asleep), ("screen saver", self.saver),
                                    ("session inactive", self.inactive), ("power-saver", self.power_saver),
                                    ("paused", self.paused)) if on]
-        covered = sorted(c["monitor"] for c in self.covers.values() if not c["minimised"])
+        covered = sorted(self.covered())
         if covered:
             reasons.append("covered " + ",".join(covered))
         return ", ".join(reasons) or "nothing"
@@ -320,8 +339,20 @@ class Soak:
                 return
         self.fail(f"screens drawing: {sorted(drew)}, expected {sorted(want)} "
                   f"(monitors {sorted(self.monitors)}; still because of: {self.why_still()})\n"
+                  f"{self.layout()}"
                   f"--- its log, last lines ---\n{self.p.tail(15)}"
                   f"--- where its threads are ---\n{self.p.live_backtrace()}")
+
+    def layout(self):
+        """Where things are, for a failure message: monitors, our windows, the covers."""
+        lines = [f"xrandr monitors: {sorted(st.monitors().items())}",
+                 f"desktop windows: {desktop_windows()}"]
+        for kind, c in sorted(self.covers.items()):
+            state = re.search(r"Map State:\s+(\w+)", st.run("xwininfo", "-id", c["wid"], check_rc=False))
+            lines.append(f"{kind} window {c['wid']}, put on {c['monitor']}, now on {self.cover_monitor(c)}: "
+                         f"{self.window_rect(c['wid'])}, {state.group(1) if state else '?'}, "
+                         f"minimised {c['minimised']}")
+        return "\n".join(lines) + "\n"
 
     def check(self):
         t = time.monotonic()
@@ -377,7 +408,7 @@ class Soak:
 
     def close_covers_on(self, name):
         for kind, c in list(self.covers.items()):
-            if c["monitor"] == name:
+            if name in (c["monitor"], self.cover_monitor(c)):
                 self.cover_close(kind)
 
     def monitor_add(self):
