@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -15,7 +18,20 @@ Q_LOGGING_CATEGORY(glimfenBudget, "glimfen.desktop.budget", QtInfoMsg)
 namespace {
 // The pointer is not on this screen.
 constexpr double offScreen = -9999;
+
+// A closed window or a new style frees megabytes of simulation and picture buffers. glibc
+// keeps freed memory for reuse, and after the first large block is freed it also serves
+// the next large ones from its heaps rather than mapping them apart: over a day of
+// monitors coming and going and styles changing, what it keeps grows in steps (tens of
+// megabytes in an hour's soak) though nothing is lost. Handing the free pages back
+// after these rare events keeps the resident size where the running windows put it.
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
+} // namespace
 
 DesktopController::DesktopController(DesktopPrefs& prefs, DesktopPlatform platform)
     : m_prefs(prefs), m_platform(std::move(platform))
@@ -116,6 +132,7 @@ void DesktopController::rebuildWindows()
 
     if (onScreensChanged)
         onScreensChanged();
+    releaseFreedMemory();
 }
 
 void DesktopController::applyPrefs()
@@ -131,6 +148,7 @@ void DesktopController::applyPrefs()
             }
         }
         updateRunning();
+        releaseFreedMemory();
         return;
     }
     m_budget.configure(0, 1, 1, 1); // the web page has no budget
