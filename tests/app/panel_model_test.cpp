@@ -265,7 +265,8 @@ struct PanelViewFixture : Fixture {
         view.setResizeMode(QQuickView::SizeViewToRootObject);
         view.setSource(QUrl(QStringLiteral("qrc:/glimfen/qml/PanelView.qml")));
         view.show();
-        QTest::qWaitForWindowExposed(&view);
+        if (!QTest::qWaitForWindowExposed(&view))
+            ADD_FAILURE() << "the panel view was never exposed";
     }
     // Items by object name, through the visual tree (delegates are not QObject children).
     QQuickItem* item(const QString& name) { return find(view.rootObject(), name); }
@@ -303,10 +304,12 @@ TEST(PanelView, GridTilesAndSwatches)
     ASSERT_EQ(at.size(), 24u);
     for (std::size_t i = 0; i < at.size(); ++i) {
         EXPECT_DOUBLE_EQ(at[i].y(), at[i - i % 4].y()) << i;        // same row as its row's first
-        if (i % 4)
-            EXPECT_GT(at[i].x(), at[i - 1].x()) << i;              // left to right
-        if (i >= 4)
-            EXPECT_GT(at[i].y(), at[i - 4].y()) << i;              // next row below
+        if (i % 4) {
+            EXPECT_GT(at[i].x(), at[i - 1].x()) << i; // left to right
+        }
+        if (i >= 4) {
+            EXPECT_GT(at[i].y(), at[i - 4].y()) << i; // next row below
+        }
     }
     // A tile click assigns the style.
     f.click(f.item(QStringLiteral("tile-snow")));
