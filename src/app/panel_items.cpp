@@ -169,7 +169,14 @@ void registerPanelTypes(QQmlEngine& engine, BrandColours& brand)
         qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/glimfen/qml/Theme.qml")), "Glimfen", 1, 0, "Theme");
         qmlRegisterUncreatableType<PanelActions>("Glimfen", 1, 0, "PanelActions", QStringLiteral("from the shell"));
     }
-    qmlRegisterSingletonInstance("Glimfen", 1, 0, "Brand", &brand);
+    // Every engine (the panel's, the editor's) asks for its Brand through this callback
+    // and gets the one shell-owned object. (A registered singleton instance belongs to
+    // the first engine that uses it: in the second one Brand reads as null.)
+    qmlRegisterSingletonType<BrandColours>("Glimfen", 1, 0, "Brand",
+                                           [b = &brand](QQmlEngine*, QJSEngine*) -> BrandColours* {
+                                               QQmlEngine::setObjectOwnership(b, QQmlEngine::CppOwnership);
+                                               return b;
+                                           });
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolProvider);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -374,4 +375,29 @@ TEST(PanelView, MissingThumbnailShowsTheSwatch)
     PanelViewFixture f;
     QQuickItem* picture = PanelViewFixture::find(f.item(QStringLiteral("tile-aurora")), QStringLiteral("picture"));
     EXPECT_TRUE(picture->property("hasThumbnail").toBool());
+}
+
+TEST(PanelView, BrandReachesEveryEngine)
+{
+    // The panel and the edge-strips editor each have their own QML engine; both read the
+    // shell's one Brand, whichever used it first.
+    BrandColours brand{true};
+    const QByteArray source = "import QtQuick\nimport Glimfen\nQtObject { property color c: Brand.tealText }\n";
+    std::vector<std::unique_ptr<QQmlEngine>> engines;
+    std::vector<std::unique_ptr<QObject>> objects;
+    for (int i = 0; i < 2; ++i) {
+        engines.push_back(std::make_unique<QQmlEngine>());
+        registerPanelTypes(*engines.back(), brand);
+        QQmlComponent component(engines.back().get());
+        component.setData(source, QUrl(QStringLiteral("brand.qml")));
+        objects.emplace_back(component.create());
+        ASSERT_NE(objects.back(), nullptr) << component.errorString().toStdString();
+        EXPECT_EQ(objects.back()->property("c").value<QColor>(), brand.tealText()) << "engine " << i;
+    }
+    // The panel's engine again, after the editor's came: a view made now reads it too.
+    QQmlComponent again(engines.front().get());
+    again.setData(source, QUrl(QStringLiteral("again.qml")));
+    const std::unique_ptr<QObject> later(again.create());
+    ASSERT_NE(later, nullptr) << again.errorString().toStdString();
+    EXPECT_EQ(later->property("c").value<QColor>(), brand.tealText());
 }
