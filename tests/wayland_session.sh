@@ -6,14 +6,16 @@
 # a runtime folder of its own; the command, whoever runs it, reaches it through the
 # socket's full path. The command sees WAYLAND_DISPLAY, SWAYSOCK, XDG_SESSION_TYPE=wayland,
 # DBUS_SESSION_BUS_ADDRESS, DBUS_SYSTEM_BUS_ADDRESS, and its own XDG_RUNTIME_DIR and
-# XDG_CONFIG_HOME, and GLIMFEN_COMPOSITOR_LOG (the compositor's debug log); DISPLAY is
-# unset (sway runs without Xwayland).
+# XDG_CONFIG_HOME, the tests' shared Python module on PYTHONPATH, and GLIMFEN_COMPOSITOR_LOG
+# (the compositor's debug log); DISPLAY is unset (sway runs without Xwayland).
 #   usage: wayland_session.sh [--weston | --nested] COMMAND [ARG...]
 #   --weston: a headless weston instead, a compositor without the layer-shell protocol.
 #   --nested: the command's sway runs inside the headless one (its outputs are windows
 #   there): headless outputs cannot be removed, nested ones go when their window is closed
 #   (`swaymsg -s "$GLIMFEN_HOST_SWAYSOCK" '[app_id=wlroots title=".* - WL-2"] kill'`).
 set -euo pipefail
+# shellcheck source=support/private_session.sh
+. "$(dirname "$0")/support/private_session.sh"
 
 compositor=sway
 nested=
@@ -23,19 +25,7 @@ case "${1:-}" in
 esac
 test_user=glimfen-test
 
-tmp=$(mktemp -d -t glimfen-wayland.XXXXXX)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[$i]}" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    wait "${pid}" 2>/dev/null || true
-  done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+session_begin glimfen-wayland
 
 as_test_user=()
 if [ "$(id -u)" -eq 0 ]; then
@@ -103,30 +93,8 @@ if [ -n "$nested" ]; then
   done
 fi
 
-mkdir -p "$tmp/config" "$tmp/run"
-chmod 700 "$tmp/run"
-export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run"
+session_private_env
 
-start_bus() {
-  local out=$1
-  dbus-daemon --session --nofork --print-address=4 4>"$out" >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do
-    [ -s "$out" ] && return 0
-    sleep 0.05
-  done
-  echo "wayland_session: dbus-daemon did not start" >&2
-  exit 1
-}
-start_bus "$tmp/session-bus"
-start_bus "$tmp/system-bus"
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$tmp/session-bus")
-DBUS_SYSTEM_BUS_ADDRESS=$(head -n1 "$tmp/system-bus")
-export DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS
-
-set +e
-"$@"
-rc=$?
-set -e
+session_run "$@"
 [ $rc -ne 0 ] && { echo "--- $compositor log (tail)" >&2; tail -n 30 "$tmp/compositor.log" >&2; }
 exit $rc

@@ -27,13 +27,12 @@ import os
 import pwd
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 
+from glimfen_test import Styles, arguments, check, fail, processes_running, run, screenshot, wait_until, windows
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "saver"))
-from saver_checks import Styles, check, fail, run, screenshot, wait_until  # noqa: E402
 
 TEST_USER = "glimfen-test"
 PANEL = "^Glimfen Desktop$"
@@ -42,21 +41,6 @@ FIXTURE = os.path.join(HERE, "fixtures", "xscreensaver", "written-by-6.06")
 # From the panel's first control: the pause switch, 24 style tiles, the two colour swatches
 # of "snow", three sliders, two switches, "Edge Strips…", then the saver's row.
 TABS_TO_SAVER_ROW = 1 + 24 + 2 + 3 + 2 + 1 + 1
-
-
-def exe_of(pid):
-    try:
-        return os.readlink(f"/proc/{pid}/exe")
-    except OSError:
-        return None
-
-
-def processes_running(predicate):
-    return [int(p) for p in os.listdir("/proc") if p.isdigit() and predicate(exe_of(p) or "")]
-
-
-def windows(name):
-    return run("xdotool", "search", "--onlyvisible", "--name", name, check_rc=False).split()
 
 
 class Session:
@@ -273,10 +257,7 @@ SCENARIOS = {"created": scenario_created, "edited": scenario_edited, "noxss": sc
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in SCENARIOS:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    scenario, program, render_tool = sys.argv[1:4]
+    scenario, program, render_tool = arguments(__doc__, 3, SCENARIOS)
     saver_folder = os.path.join(os.path.dirname(os.path.dirname(program)), "saver")
     with tempfile.TemporaryDirectory(prefix="glimfen-install-") as tmp:
         s = Session(tmp, program, xscreensaver_on_path=scenario != "noxss")

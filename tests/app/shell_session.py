@@ -8,20 +8,13 @@ Scenarios: tray, notray, control, sni, wayland.
 import os
 import re
 import subprocess
-import sys
-import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
-import session_test as st  # noqa: E402  (the desktop tests' helpers)
-from session_test import check, fail, run, wait_until  # noqa: E402
+import glimfen_test as gt
+from glimfen_test import check, key, run, wait_until, windows
 
 PANEL = "^Glimfen Desktop$"
-
-
-def windows(name, visible=True):
-    args = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--name", name]
-    return run(*args, check_rc=False).split()
+PROGRAM = None
 
 
 def geometry(wid):
@@ -35,41 +28,12 @@ def click(x, y):
 
 
 def start(*args, env=None):
-    e = dict(os.environ)
-    e.update(env or {})
-    log_path = os.path.join(st.RUN, f"shell-{time.monotonic_ns()}.log")
-    log = open(log_path, "w")
-    proc = subprocess.Popen([st.PROGRAM, *args], stdout=log, stderr=subprocess.STDOUT, env=e)
-    proc.log_path = log_path
-    return proc
-
-
-def text(proc):
-    with open(proc.log_path) as f:
-        return f.read()
-
-
-def stop(proc):
-    if proc.poll() is None:
-        proc.terminate()
-        try:
-            proc.wait(10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            fail("the program did not stop on SIGTERM")
-    return proc.returncode
+    return gt.Process([PROGRAM, *args], env=env, name="the program")
 
 
 def screen_bytes():
     return subprocess.run(["import", "-window", "root", "-resize", "25%", "rgb:-"],
                           capture_output=True, check=True).stdout
-
-
-def key(wid, keys):
-    """Focuses the window and types through XTEST, as a person would."""
-    run("xdotool", "windowactivate", "--sync", wid, check_rc=False)
-    run("xdotool", "windowfocus", "--sync", wid, check_rc=False)
-    run("xdotool", "key", keys)
 
 
 def panel_visible():
@@ -85,7 +49,7 @@ def scenario_tray():
     try:
         time.sleep(1)
         p = start()
-        check(wait_until(lambda: "tray icon shown" in text(p), 15), "the tray icon is shown")
+        check(wait_until(lambda: "tray icon shown" in p.text(), 15), "the tray icon is shown")
         icon = wait_until(lambda: [w for w in run("xdotool", "search", "--class", "glimfen-desktop").split()
                                    if geometry(w)[2] <= 48 and geometry(w)[3] <= 48], 10)
         check(icon, "the icon is embedded in the tray")
@@ -122,63 +86,63 @@ def scenario_tray():
         if other:
             other.terminate()
         if p:
-            check(stop(p) == 0, "SIGTERM stops the program with 0")
+            check(p.stop() == 0, "SIGTERM stops the program with 0")
         tray.terminate()
 
 
 def scenario_notray():
     p = start()
     try:
-        check(wait_until(lambda: "no system tray" in text(p), 15), "without a tray host: one log line")
-        check(text(p).count("no system tray") == 1, "only one")
-        check(wait_until(lambda: len(st.desktop_windows()) == 1, 15), "the desktop runs")
-        r = subprocess.run([st.PROGRAM], capture_output=True, text=True, timeout=20)
+        check(wait_until(lambda: "no system tray" in p.text(), 15), "without a tray host: one log line")
+        check(p.text().count("no system tray") == 1, "only one")
+        check(wait_until(lambda: len(gt.desktop_windows()) == 1, 15), "the desktop runs")
+        r = subprocess.run([PROGRAM], capture_output=True, text=True, timeout=20)
         check(r.returncode == 0, f"a second start exits 0 ({r.returncode}: {r.stderr})")
         check(wait_until(panel_visible, 10), "and opens the panel of the running instance")
         for _ in range(2):
-            r = subprocess.run([st.PROGRAM, "--strips"], capture_output=True, text=True, timeout=20)
+            r = subprocess.run([PROGRAM, "--strips"], capture_output=True, text=True, timeout=20)
             check(r.returncode == 0, f"--strips exits 0 ({r.returncode})")
             check(wait_until(lambda: len(windows("^Edge Strips$")) == 1, 10), "one window titled Edge Strips")
         check(len(windows("^Edge Strips$", visible=False)) == 1, "the editor window is reused")
-        check(p.poll() is None and len(st.desktop_windows()) == 1, "one instance remains")
+        check(p.poll() is None and len(gt.desktop_windows()) == 1, "one instance remains")
     finally:
-        check(stop(p) == 0, "SIGTERM stops the program with 0")
+        check(p.stop() == 0, "SIGTERM stops the program with 0")
 
     # A one-shot request left in the settings: the editor, once; then nothing; then the panel.
-    run(st.PROGRAM, "defaults", "write", "openOnLaunch", "strips")
+    run(PROGRAM, "defaults", "write", "openOnLaunch", "strips")
     p = start()
     try:
         check(wait_until(lambda: len(windows("^Edge Strips$")) == 1, 15), "openOnLaunch=strips opens the editor")
-        check("openOnLaunch" not in run(st.PROGRAM, "defaults", "read"), "and the key is gone")
+        check("openOnLaunch" not in run(PROGRAM, "defaults", "read"), "and the key is gone")
     finally:
-        stop(p)
+        p.stop()
     p = start()
     try:
-        check(wait_until(lambda: len(st.desktop_windows()) == 1, 15), "the next launch runs")
+        check(wait_until(lambda: len(gt.desktop_windows()) == 1, 15), "the next launch runs")
         time.sleep(2.5)
         check(not windows("^Edge Strips$") and not panel_visible(), "and opens nothing")
     finally:
-        stop(p)
-    run(st.PROGRAM, "defaults", "write", "openOnLaunch", "panel")
+        p.stop()
+    run(PROGRAM, "defaults", "write", "openOnLaunch", "panel")
     p = start()
     try:
         check(wait_until(panel_visible, 15), "another text opens the panel")
     finally:
-        stop(p)
+        p.stop()
 
 
 def scenario_control():
-    run(st.PROGRAM, "defaults", "write", "style", "aurora")
+    run(PROGRAM, "defaults", "write", "style", "aurora")
     p = start()
     try:
-        check(wait_until(lambda: len(st.desktop_windows()) == 1, 15), "the desktop runs")
+        check(wait_until(lambda: len(gt.desktop_windows()) == 1, 15), "the desktop runs")
         time.sleep(2)
-        run(st.PROGRAM, "defaults", "write", "paused", "-bool", "true")
+        run(PROGRAM, "defaults", "write", "paused", "-bool", "true")
         time.sleep(1.5)
         a = screen_bytes()
         time.sleep(1)
         check(screen_bytes() == a, "paused through defaults write: the picture stands still")
-        run(st.PROGRAM, "defaults", "write", "style", "snow")
+        run(PROGRAM, "defaults", "write", "style", "snow")
         check(wait_until(lambda: screen_bytes() != a, 10), "defaults write style snow changes the desktop")
         r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=com.glimfen.desktop",
                             "/com/glimfen/desktop", "com.glimfen.desktop.Control.Quit"],
@@ -186,11 +150,11 @@ def scenario_control():
         check(r.returncode == 0, f"Quit() answers ({r.stderr})")
         p.wait(15)
         check(p.returncode == 0, f"Quit() ends the program with 0 ({p.returncode})")
-        check(wait_until(lambda: not st.desktop_windows(), 5), "no desktop window is left")
-        stored = run(st.PROGRAM, "defaults", "read")
+        check(wait_until(lambda: not gt.desktop_windows(), 5), "no desktop window is left")
+        stored = run(PROGRAM, "defaults", "read")
         check('"style": "snow"' in stored and '"paused": true' in stored, "every written key is on disk")
     finally:
-        stop(p)
+        p.stop()
 
     p = start("--panel")
     try:
@@ -199,7 +163,7 @@ def scenario_control():
         p.wait(15)
         check(p.returncode == 0, f"Ctrl+Q in the panel quits with 0 ({p.returncode})")
     finally:
-        stop(p)
+        p.stop()
 
 
 SNI_TEMPLATE = '''
@@ -233,7 +197,7 @@ def registered_items():
 
 def scenario_sni():
     import dbus
-    template = os.path.join(st.RUN, "sni_watcher.py")
+    template = os.path.join(gt.scratch(), "sni_watcher.py")
     with open(template, "w") as f:
         f.write(SNI_TEMPLATE)
     # The program starts first; the watcher comes a moment later, as a panel does at login.
@@ -241,9 +205,8 @@ def scenario_sni():
     watcher = None
     try:
         time.sleep(1)
-        watcher = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--template", template],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        st.wait_for_name("org.kde.StatusNotifierWatcher", False)
+        watcher = gt.start_mock(template)
+        gt.wait_for_name("org.kde.StatusNotifierWatcher", False)
         items = wait_until(registered_items, 15)
         check(items, "started before the watcher, the program registers once it appears")
         service = items[0]
@@ -268,7 +231,7 @@ def scenario_sni():
         # Below the pointer, moved up as far as the screen's bottom needs.
         check(x <= 700 <= x + w and y <= 405 <= y + h and y + h <= 1080, f"at the pointer ({x},{y} {w}x{h})")
     finally:
-        check(stop(p) == 0, "SIGTERM stops the program with 0")
+        check(p.stop() == 0, "SIGTERM stops the program with 0")
         if watcher:
             watcher.terminate()
 
@@ -281,10 +244,10 @@ def scenario_wayland():
     try:
         p.wait(30)
         check(p.returncode == 1, f"the program exits 1 ({p.returncode})")
-        check("cannot connect to the Wayland compositor" in text(p), "with a clear message on stderr")
-        check(not st.desktop_windows(), "no desktop window was made")
+        check("cannot connect to the Wayland compositor" in p.text(), "with a clear message on stderr")
+        check(not gt.desktop_windows(), "no desktop window was made")
     finally:
-        stop(p)
+        p.stop()
 
 
 def stored(key):
@@ -300,7 +263,7 @@ def stored(key):
 def scenario_panel():
     """The panel on the running program, driven from the keyboard as a person without a
     mouse would: Tab reaches every control, Space activates."""
-    run(st.PROGRAM, "defaults", "write", "style", "aurora")
+    run(PROGRAM, "defaults", "write", "style", "aurora")
     autostart = os.path.join(os.environ["XDG_CONFIG_HOME"], "autostart", "glimfen-desktop.desktop")
     p = start("--panel")
     try:
@@ -335,11 +298,11 @@ def scenario_panel():
         check(wait_until(lambda: os.path.exists(autostart), 5), "the start-at-login switch writes the autostart entry")
         with open(autostart) as f:
             entry = f.read()
-        check("Exec=" + st.PROGRAM in entry, f"which runs this program: {entry}")
+        check("Exec=" + PROGRAM in entry, f"which runs this program: {entry}")
         run("xdotool", "key", "space")
         check(wait_until(lambda: not os.path.exists(autostart), 5), "and removes it again")
     finally:
-        check(stop(p) == 0, "SIGTERM stops the program with 0")
+        check(p.stop() == 0, "SIGTERM stops the program with 0")
 
 
 def region_mean(x, y, w, h):
@@ -361,14 +324,14 @@ def scenario_strips():
     # LEFT takes the output's own monitor, so exactly two monitors remain.
     run("xrandr", "--setmonitor", "LEFT", "960/254x1080/286+0+0", "screen")
     run("xrandr", "--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none")
-    run(st.PROGRAM, "defaults", "write", "style", "mesh")  # bright all over: a strip shows
+    run(PROGRAM, "defaults", "write", "style", "mesh")  # bright all over: a strip shows
     run("xdotool", "mousemove", "300", "500")              # the pointer on LEFT
     p = start("--strips")
     try:
         check(wait_until(lambda: len(windows("^Edge Strips$")) == 1, 15), "--strips opens the editor")
-        check(wait_until(lambda: len(st.desktop_windows()) == 2, 15), "one desktop window per monitor")
+        check(wait_until(lambda: len(gt.desktop_windows()) == 2, 15), "one desktop window per monitor")
         time.sleep(1.5)
-        run(st.PROGRAM, "defaults", "write", "paused", "-bool", "true")
+        run(PROGRAM, "defaults", "write", "paused", "-bool", "true")
         time.sleep(1.0)
         left_before = region_mean(0, 300, 40, 400)
         right_before = region_mean(960, 300, 40, 400)
@@ -392,13 +355,13 @@ def scenario_strips():
         run("xrandr", "--delmonitor", "LEFT")
         # (The output's own monitor may come back in LEFT's place: the windows follow the
         # monitors, whichever they are.)
-        check(wait_until(lambda: "LEFT" not in st.monitors() and st.windows_match_monitors(), 15),
-              f"LEFT's desktop window goes ({st.desktop_windows()} for {st.monitors()})")
+        check(wait_until(lambda: "LEFT" not in gt.monitors() and gt.windows_match_monitors(), 15),
+              f"LEFT's desktop window goes ({gt.desktop_windows()} for {gt.monitors()})")
         time.sleep(1.5)
         check(desktop_json() == before, "removing the selected monitor writes nothing")
         check(p.poll() is None, "the program runs on")
     finally:
-        check(stop(p) == 0, "SIGTERM stops the program with 0")
+        check(p.stop() == 0, "SIGTERM stops the program with 0")
 
 
 SCENARIOS = {
@@ -412,11 +375,6 @@ SCENARIOS = {
 }
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in SCENARIOS:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    st.PROGRAM = sys.argv[2]
-    with tempfile.TemporaryDirectory(prefix="glimfen-shell.") as tmp:
-        st.RUN = tmp
-        SCENARIOS[sys.argv[1]]()
+    scenario, PROGRAM = gt.arguments(__doc__, 2, SCENARIOS)
+    SCENARIOS[scenario]()
     print("PASS")

@@ -13,39 +13,18 @@ announced twice; a newer one is.
 import http.server
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
 import dbus
 
+import glimfen_test as gt
+from glimfen_test import check, wait_until
+
 PROBE, DESKTOP = sys.argv[1], sys.argv[2]
-RUN = tempfile.mkdtemp(prefix="glimfen-updates-")
 MOCK = "org.freedesktop.DBus.Mock"
-
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
-    print("ok: " + message)
-
-
-def wait_until(condition, timeout=15.0):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    return condition()
 
 
 class Feed(http.server.BaseHTTPRequestHandler):
@@ -73,24 +52,8 @@ def serve(version):
         '</channel></rss>').encode()
 
 
-class Probe:
-    def __init__(self, mode="scheduled"):
-        self.log_path = os.path.join(RUN, f"probe-{time.monotonic_ns()}.log")
-        self.log = open(self.log_path, "w")
-        self.proc = subprocess.Popen([PROBE, mode], stdout=self.log, stderr=subprocess.STDOUT)
-
-    def text(self):
-        with open(self.log_path) as f:
-            return f.read()
-
-    def stop(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            fail("the probe did not stop on SIGTERM")
-        self.log.close()
+def Probe(mode="scheduled"):
+    return gt.Process([PROBE, mode], name="the probe")
 
 
 def notifications(mock):
@@ -98,9 +61,7 @@ def notifications(mock):
 
 
 def visible_window():
-    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Glimfen Desktop$"],
-                       capture_output=True, text=True)
-    return r.stdout.split()
+    return gt.windows("^Glimfen Desktop$")
 
 
 def age_state(path, hours):
@@ -113,17 +74,14 @@ def age_state(path, hours):
 
 
 def main():
-    os.environ["XDG_STATE_HOME"] = os.path.join(RUN, "state")
-    state_file = os.path.join(RUN, "state", "glimfen-desktop", "updates.json")
-    mock_log = open(os.path.join(RUN, "notifications.log"), "w")
-    mock_proc = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"],
-                                 stdout=mock_log, stderr=subprocess.STDOUT)
+    os.environ["XDG_STATE_HOME"] = os.path.join(gt.scratch(), "state")
+    state_file = os.path.join(gt.scratch(), "state", "glimfen-desktop", "updates.json")
+    mock_proc = gt.start_mock("notification_daemon")
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Feed)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     try:
         bus = dbus.SessionBus()
-        if not wait_until(lambda: bus.name_has_owner("org.freedesktop.Notifications")):
-            fail("the notification service did not start")
+        gt.wait_for_name("org.freedesktop.Notifications", False)
         mock = bus.get_object("org.freedesktop.Notifications", "/org/freedesktop/Notifications")
 
         feed = f"http://127.0.0.1:{server.server_address[1]}/feed.xml"
@@ -178,7 +136,6 @@ def main():
         server.shutdown()
         mock_proc.terminate()
         mock_proc.wait(10)
-        shutil.rmtree(RUN, ignore_errors=True)
     print("PASS")
 
 

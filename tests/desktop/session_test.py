@@ -13,172 +13,24 @@ glimfen.desktop.frames, which the checks read to tell running screens from pause
 import os
 import re
 import subprocess
-import sys
-import tempfile
 import time
+
+from glimfen_test import (Desktop as Program, arguments, bus, check, cpu_seconds, desktop_windows, kill_mock,
+                          mean_rgb, monitors, run, running_screens, scratch, set_property, start_mock, stop_mock,
+                          wait_for_name, wait_until, windows_match_monitors)
 
 PROGRAM = None
 COVER = None
 HELPERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "helpers")
-RUN = None  # scratch folder of this run
 
 
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
-    print("ok: " + message)
-
-
-def wait_until(condition, timeout=15.0, step=0.1):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(step)
-    return condition()
-
-
-def run(*args, check_rc=True):
-    r = subprocess.run(args, capture_output=True, text=True)
-    if check_rc and r.returncode != 0:
-        fail(f"{' '.join(args)} exited {r.returncode}: {r.stderr.strip()}")
-    return r.stdout
+def Desktop(env=None, style="snow"):
+    """The program under test, with its frame log."""
+    return Program(PROGRAM, env=env, style=style)
 
 
 def defaults(*args):
     run(PROGRAM, "defaults", *args)
-
-
-class Desktop:
-    """The program under test, with its log."""
-
-    def __init__(self, extra_env=None, style="snow"):
-        defaults("write", "style", style)
-        env = dict(os.environ)
-        env["QT_LOGGING_RULES"] = "glimfen.desktop.frames.debug=true"
-        env.update(extra_env or {})
-        self.log_path = os.path.join(RUN, f"desktop-{time.monotonic_ns()}.log")
-        self.log = open(self.log_path, "w")
-        self.proc = subprocess.Popen([PROGRAM], stdout=self.log, stderr=subprocess.STDOUT, env=env)
-
-    def text(self):
-        with open(self.log_path) as f:
-            return f.read()
-
-    def frames(self):
-        """Frames shown so far, per screen name."""
-        counts = {}
-        for name in re.findall(r"frame (\S+) \d+", self.text()):
-            counts[name] = counts.get(name, 0) + 1
-        return counts
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                fail("the program did not stop on SIGTERM")
-        self.log.close()
-        return self.proc.returncode
-
-
-def monitors():
-    """RandR monitors: name -> (x, y, w, h)."""
-    out = run("xrandr", "--listmonitors")
-    found = {}
-    for m in re.finditer(r"^\s*\d+: [+*]*(\S+) (\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+)", out, re.M):
-        found[m.group(1)] = (int(m.group(4)), int(m.group(5)), int(m.group(2)), int(m.group(3)))
-    return found
-
-
-def desktop_windows():
-    """Our mapped windows of type desktop: list of (x, y, w, h)."""
-    # xdotool gives up (BadWindow) when a window comes or goes while it walks the tree, as
-    # when the panel opens: ask again rather than read half an answer.
-    for _ in range(10):
-        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "glimfen-desktop"],
-                           capture_output=True, text=True)
-        if r.returncode == 0 or not r.stderr:
-            break
-        time.sleep(0.1)
-    out = r.stdout
-    found = []
-    for wid in out.split():
-        props = run("xprop", "-id", wid, "_NET_WM_WINDOW_TYPE", check_rc=False)
-        if "_NET_WM_WINDOW_TYPE_DESKTOP" not in props:
-            continue
-        info = run("xwininfo", "-id", wid, check_rc=False)
-        hits = [re.search(p + r":\s+(-?\d+)", info)
-                for p in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
-        if all(hits):  # a window that went away meanwhile has no geometry to read
-            found.append(tuple(int(h.group(1)) for h in hits))
-    return sorted(found)
-
-
-def windows_match_monitors():
-    want = sorted(monitors().values())
-    got = desktop_windows()
-    return got if got == want else None
-
-
-def running_screens(desktop, settle=0.7, window=2.0):
-    """Names of the screens that showed a frame during `window` seconds, after `settle`."""
-    time.sleep(settle)
-    before = desktop.frames()
-    time.sleep(window)
-    after = desktop.frames()
-    return {name for name, n in after.items() if n > before.get(name, 0)}
-
-
-def start_mock(template, system, parameters=None):
-    args = ["/usr/bin/python3", "-m", "dbusmock", "--template", template]
-    if system:
-        args.insert(3, "--system")
-    if parameters:
-        import json
-        args += ["--parameters", json.dumps(parameters)]
-    log_path = os.path.join(RUN, f"{os.path.basename(template)}-{time.monotonic_ns()}.log")
-    log = open(log_path, "w")
-    proc = subprocess.Popen(args, stdout=log, stderr=subprocess.STDOUT)
-    proc.log_path = log_path  # the calls the service received
-    return proc
-
-
-def mock_log(mock):
-    with open(mock.log_path) as f:
-        return f.read()
-
-
-def bus(system):
-    import dbus
-    return dbus.SystemBus() if system else dbus.SessionBus()
-
-
-def wait_for_name(name, system):
-    b = bus(system)
-    if not wait_until(lambda: b.name_has_owner(name), 15):
-        fail(f"{name} did not appear on the bus")
-
-
-def set_property(system, service, path, interface, name, value):
-    import dbus
-    obj = bus(system).get_object(service, path)
-    obj.Set(interface, name, value, dbus_interface=dbus.PROPERTIES_IFACE)
-
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    ticks = os.sysconf("SC_CLK_TCK")
-    return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
 
 
 # --- scenarios ---------------------------------------------------------------------
@@ -307,18 +159,6 @@ def scenario_session():
         mock.wait()
 
 
-def kill_mock(mock):
-    """Ends a service the hard way (a crash): it says nothing before it leaves the bus."""
-    mock.kill()
-    mock.wait()
-
-
-def wait_for_no_name(name, system):
-    b = bus(system)
-    if not wait_until(lambda: not b.name_has_owner(name), 15):
-        fail(f"{name} did not leave the bus")
-
-
 def add_session(active):
     import dbus
     login = bus(True).get_object("org.freedesktop.login1", "/org/freedesktop/login1")
@@ -368,7 +208,7 @@ def scenario_restarts():
         mocks.append(logind)
         wait_for_name("org.freedesktop.login1", True)
         path = add_session(True)
-        check(wait_until(lambda: 'GetSession "c7"' in mock_log(logind), 20),
+        check(wait_until(lambda: 'GetSession "c7"' in logind.text(), 20),
               "the program looks its session up again in the restarted logind")
         time.sleep(0.5)  # and follows the session's signals once the answer is in
         set_property(True, "org.freedesktop.login1", path, session, "Active", False)
@@ -390,9 +230,7 @@ def scenario_restarts():
         if d:
             check(d.stop() == 0, "SIGTERM stops the program cleanly")
         for m in mocks:
-            if m.poll() is None:
-                m.terminate()
-                m.wait()
+            stop_mock(m)
 
 
 def scenario_noprivatex():
@@ -450,16 +288,12 @@ def scenario_input():
         check(wait_until(lambda: root_children() != before, 5), "a right click reaches the desktop (root menu)")
         run("xdotool", "key", "Escape")
         time.sleep(0.5)
-        shot = os.path.join(RUN, "screen.ppm")
+        shot = os.path.join(scratch(), "screen.ppm")
         run("import", "-window", "root", "-depth", "8", shot)
         # The strip darkens the left 200 points fully; the rest shows the style's dark
         # blue background (#0b1422, give or take its gradient and the snow).
-        def mean(x, y, w, h):
-            out = run("convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-resize", "1x1!", "-depth", "8",
-                      "txt:-")
-            return tuple(int(v) for v in re.search(r"\((\d+),(\d+),(\d+)", out).groups())
-        strip = mean(20, 300, 150, 400)
-        body = mean(800, 300, 600, 400)
+        strip = mean_rgb(shot, 20, 300, 150, 400)
+        body = mean_rgb(shot, 800, 300, 600, 400)
         print("strip", strip, "body", body)
         check(max(strip) <= 3, f"the left strip is dark: {strip}")
         check(body[2] > body[0] and 15 <= body[2] <= 80 and body[1] >= 8,
@@ -527,11 +361,6 @@ SCENARIOS = {
 }
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4 or sys.argv[1] not in SCENARIOS:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    PROGRAM, COVER = sys.argv[2], sys.argv[3]
-    with tempfile.TemporaryDirectory(prefix="glimfen-e2e.") as tmp:
-        RUN = tmp
-        SCENARIOS[sys.argv[1]]()
+    scenario, PROGRAM, COVER = arguments(__doc__, 3, SCENARIOS)
+    SCENARIOS[scenario]()
     print("PASS")

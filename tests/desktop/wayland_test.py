@@ -15,13 +15,17 @@ import json
 import os
 import re
 import subprocess
-import sys
-import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import session_test as st  # noqa: E402  (the X11 session tests' helpers)
-from session_test import Desktop, check, cpu_seconds, defaults, fail, run, wait_until  # noqa: E402
+import glimfen_test as gt
+from glimfen_test import check, cpu_seconds, run, wait_until
+
+PROGRAM = None
+
+
+def Desktop(style="snow"):
+    """The program under test, with its frame log."""
+    return gt.Desktop(PROGRAM, style=style)
 
 
 def outputs():
@@ -45,7 +49,7 @@ def live_surfaces():
 
 def running(d, settle=0.5, window=3.0):
     """Outputs that showed a frame during `window` seconds."""
-    return st.running_screens(d, settle, window)
+    return gt.running_screens(d, settle, window)
 
 
 def stable_id(o):
@@ -61,13 +65,8 @@ def new_output():
     return (set(outputs()) - before).pop()
 
 
-def mean(png, x, y, w, h):
-    out = run("convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-resize", "1x1!", "-depth", "8", "txt:-")
-    return tuple(int(v) for v in re.search(r"\((\d+),(\d+),(\d+)", out).groups())
-
-
 def shot(name):
-    path = os.path.join(os.environ.get("GLIMFEN_SHOTS") or st.RUN, f"wayland-{name}.png")
+    path = os.path.join(os.environ.get("GLIMFEN_SHOTS") or gt.scratch(), f"wayland-{name}.png")
     run("grim", "-o", name, path)
     return path
 
@@ -104,15 +103,15 @@ def scenario_pictures():
              '"right":{"on":false,"width":180,"fade":80,"darkness":1},' \
              '"top":{"on":false,"width":180,"fade":80,"darkness":1},' \
              '"bottom":{"on":false,"width":180,"fade":80,"darkness":1}}'
-    defaults("write", "strips." + stable_id(outputs()[second]), "-json", strips)
+    gt.defaults(PROGRAM, "write", "strips." + stable_id(outputs()[second]), "-json", strips)
     d = Desktop()
     try:
         names = set(outputs())
         check(wait_until(lambda: running(d) == names, 40), f"every output runs: {running(d)}")
         for name in sorted(names):
             png = shot(name)
-            left = mean(png, 20, 300, 150, 400)
-            body = mean(png, 800, 300, 600, 400)
+            left = gt.mean_rgb(png, 20, 300, 150, 400)
+            body = gt.mean_rgb(png, 800, 300, 600, 400)
             print(name, "left", left, "body", body)
             # snow: a dark blue gradient (#0b1422 give or take) with white flakes
             check(body[2] > body[0] and 15 <= body[2] <= 80 and body[1] >= 8,
@@ -171,14 +170,14 @@ def scenario_input():
 
 
 def scenario_idle():
-    mock = st.start_mock("power_profiles_daemon", system=True)
+    mock = gt.start_mock("power_profiles_daemon", system=True)
     try:
-        st.wait_for_name("net.hadess.PowerProfiles", True)
+        gt.wait_for_name("net.hadess.PowerProfiles", True)
         new_output()
         d = Desktop()
         try:
             check(wait_until(lambda: running(d) == set(outputs()), 40), "running")
-            st.set_property(True, "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles",
+            gt.set_property(True, "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles",
                             "net.hadess.PowerProfiles", "ActiveProfile", "power-saver")
             check(wait_until(lambda: running(d) == set(), 20), "the power-saver profile pauses every output")
             time.sleep(1)
@@ -190,7 +189,7 @@ def scenario_idle():
             check(sum(d.frames().values()) == frames, "no frame is drawn while paused")
             # Clock ticks are 10 ms: one tick may fall in the window by chance.
             check(used <= 10, f"CPU time grew by {used:.0f} ms in 10 s while paused")
-            st.set_property(True, "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles",
+            gt.set_property(True, "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles",
                             "net.hadess.PowerProfiles", "ActiveProfile", "balanced")
             check(wait_until(lambda: running(d) == set(outputs()), 30), "leaving power-saver resumes")
         finally:
@@ -201,19 +200,16 @@ def scenario_idle():
 
 
 def scenario_nolayershell():
-    log = os.path.join(st.RUN, "notifications.log")
-    mock = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"],
-                            stdout=open(log, "w"), stderr=subprocess.STDOUT)
+    mock = gt.start_mock("notification_daemon")
     try:
-        st.wait_for_name("org.freedesktop.Notifications", False)
-        r = subprocess.run([st.PROGRAM], capture_output=True, text=True, timeout=60)
+        gt.wait_for_name("org.freedesktop.Notifications", False)
+        r = subprocess.run([PROGRAM], capture_output=True, text=True, timeout=60)
         check(r.returncode == 1, f"the program exits 1 ({r.returncode})")
         want = ("Glimfen Desktop needs a compositor with the layer-shell protocol (sway, KDE Plasma, "
                 "Hyprland…); GNOME on Wayland does not offer it. Log in to an X11 session to use it there.")
         check(want in r.stderr, f"with the message on stderr: {r.stderr!r}")
         time.sleep(0.5)
-        with open(log) as f:
-            calls = [line for line in f if " Notify " in line]
+        calls = [line for line in mock.text().splitlines(True) if " Notify " in line]
         check(len(calls) == 1 and "layer-shell protocol" in calls[0], f"and once as a notification: {calls}")
     finally:
         mock.terminate()
@@ -248,10 +244,5 @@ SCENARIOS = {
 }
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in SCENARIOS:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    st.PROGRAM = sys.argv[2]
-    with tempfile.TemporaryDirectory(prefix="glimfen-wayland.") as tmp:
-        st.RUN = tmp
-        SCENARIOS[sys.argv[1]]()
+    scenario, PROGRAM = gt.arguments(__doc__, 2, SCENARIOS)
+    SCENARIOS[scenario]()

@@ -19,11 +19,9 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import session_test as st  # noqa: E402
+import glimfen_test as gt
 
 
 def screen_states(desktop):
@@ -40,7 +38,7 @@ def styles_seen(desktop):
 
 def grab(area):
     x, y, w, h = area
-    out = os.path.join(st.RUN, f"grab-{time.monotonic_ns()}.txt")
+    out = os.path.join(gt.scratch(), f"grab-{time.monotonic_ns()}.txt")
     subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "-resize", "160x90!",
                     "-depth", "8", "txt:" + out], check=True, capture_output=True)
     pixels = []
@@ -64,15 +62,14 @@ def spread(pixels):
 
 
 def main():
-    way, st.PROGRAM, st.COVER = sys.argv[1], sys.argv[2], sys.argv[3]
-    st.RUN = tempfile.mkdtemp(prefix="glimfen-web-")
+    way, program, cover_window = sys.argv[1], sys.argv[2], sys.argv[3]
     extra, args = {"QT_LOGGING_RULES": "glimfen.desktop.page.info=true"}, []
     if os.geteuid() == 0:
         extra["QTWEBENGINE_DISABLE_SANDBOX"] = "1"  # Chromium's sandbox refuses root
     if way == "flag":
         args = ["--renderer=web"]
     elif way == "shader":
-        broken = os.path.join(st.RUN, "broken.glsl")
+        broken = os.path.join(gt.scratch(), "broken.glsl")
         source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../resources/shaders/Shaders.glsl")
         with open(source) as f:
             text = f.read()
@@ -83,70 +80,54 @@ def main():
         extra.update({"LIBGL_DRIVERS_PATH": "/nonexistent", "__EGL_VENDOR_LIBRARY_FILENAMES": "/nonexistent",
                       "__GLX_VENDOR_LIBRARY_NAME": "nonexistent"})
     else:
-        st.fail("unknown way " + way)
+        gt.fail("unknown way " + way)
 
-    st.run("xrandr", "--setmonitor", "LEFT", "640/254x720/286+0+0", "none")
-    st.run("xrandr", "--setmonitor", "RIGHT", "640/254x720/286+640+0", "none")
-    st.defaults("write", "style", "aurora")
-    env = dict(os.environ)
-    env.update(extra)
-    log_path = os.path.join(st.RUN, "desktop.log")
-    log = open(log_path, "w")
-    proc = subprocess.Popen([st.PROGRAM] + args, stdout=log, stderr=subprocess.STDOUT, env=env)
-
-    class D:
-        def text(self):
-            with open(log_path) as f:
-                return f.read()
-    d = D()
+    gt.run("xrandr", "--setmonitor", "LEFT", "640/254x720/286+0+0", "none")
+    gt.run("xrandr", "--setmonitor", "RIGHT", "640/254x720/286+640+0", "none")
+    gt.defaults(program, "write", "style", "aurora")
+    d = gt.Process([program] + args, env=extra, name="the program")
     cover = None
     try:
-        st.check(st.wait_until(lambda: len(st.desktop_windows()) == 3, 30),
-                 f"one desktop window per screen: {st.desktop_windows()}")
+        gt.check(gt.wait_until(lambda: len(gt.desktop_windows()) == 3, 30),
+                 f"one desktop window per screen: {gt.desktop_windows()}")
         screens = {"LEFT", "RIGHT", "screen"}
-        st.check(st.wait_until(lambda: {n for n, s in styles_seen(d) if s == "aurora"} == screens, 60),
+        gt.check(gt.wait_until(lambda: {n for n, s in styles_seen(d) if s == "aurora"} == screens, 60),
                  "every screen's page draws aurora")
-        st.check("drawing with" not in d.text(), "the GL renderer is not used")
-        monitors = st.monitors()
+        gt.check("drawing with" not in d.text(), "the GL renderer is not used")
+        monitors = gt.monitors()
         time.sleep(1.5)
         for name in ("LEFT", "RIGHT"):
             a = grab(monitors[name])
             time.sleep(0.5)
             b = grab(monitors[name])
-            st.check(spread(a) > 5 and a != b, f"{name} shows a moving picture (spread {spread(a):.1f})")
+            gt.check(spread(a) > 5 and a != b, f"{name} shows a moving picture (spread {spread(a):.1f})")
 
-        st.defaults("write", "style", "snow")
-        st.check(st.wait_until(lambda: {n for n, s in styles_seen(d) if s == "snow"} == screens, 30),
+        gt.defaults(program, "write", "style", "snow")
+        gt.check(gt.wait_until(lambda: {n for n, s in styles_seen(d) if s == "snow"} == screens, 30),
                  "defaults write style snow reaches every page")
         time.sleep(1.5)
         r, g, b = mean_colour(grab(monitors["LEFT"]))
-        st.check(b > r + 3 and b > 12, f"LEFT shows snow's blue night (mean colour {r:.0f},{g:.0f},{b:.0f})")
+        gt.check(b > r + 3 and b > 12, f"LEFT shows snow's blue night (mean colour {r:.0f},{g:.0f},{b:.0f})")
 
-        cover = subprocess.Popen([st.COVER, "RIGHT", "fullscreen"], stdout=subprocess.PIPE, text=True)
+        cover = subprocess.Popen([cover_window, "RIGHT", "fullscreen"], stdout=subprocess.PIPE, text=True)
         cover.stdout.readline()
-        st.check(st.wait_until(lambda: screen_states(d).get("RIGHT") == "paused", 20),
+        gt.check(gt.wait_until(lambda: screen_states(d).get("RIGHT") == "paused", 20),
                  "a fullscreen window on RIGHT pauses RIGHT's page")
         time.sleep(1.0)
         states = screen_states(d)
-        st.check(states.get("LEFT") != "paused" and states.get("screen") != "paused",
+        gt.check(states.get("LEFT") != "paused" and states.get("screen") != "paused",
                  f"the other pages keep running: {states}")
         cover.terminate()
         cover.wait()
         cover = None
-        st.check(st.wait_until(lambda: screen_states(d).get("RIGHT") == "running", 20),
+        gt.check(gt.wait_until(lambda: screen_states(d).get("RIGHT") == "running", 20),
                  "RIGHT runs again once uncovered")
     finally:
         if cover:
             cover.terminate()
             cover.wait()
-        proc.terminate()
-        try:
-            proc.wait(15)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            st.fail("the program did not stop on SIGTERM")
-        log.close()
-    st.check(proc.returncode == 0, "SIGTERM stops the program cleanly")
+        rc = d.stop(15)
+    gt.check(rc == 0, "SIGTERM stops the program cleanly")
 
 
 if __name__ == "__main__":

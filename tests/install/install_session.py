@@ -16,13 +16,11 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "saver"))
-from saver_checks import check, fail, run, screenshot, spread, wait_until  # noqa: E402
+import glimfen_test as gt
+from glimfen_test import check, fail, run, screenshot, spread, wait_until
 
 BUILD = WINDOW_HELPER = None
 STYLE_IDS = ["aurora", "bokeh", "caustics", "circuit", "coalesce", "dots", "fireflies", "flow", "glitter",
@@ -144,36 +142,20 @@ def scenario_run(tmp):
     check(spread(out) > 0.02, "and it shows the style, not a plain fill")
 
     # The desktop from the stage, started from another folder.
-    sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
-    import session_test as st
-    log_path = os.path.join(tmp, "desktop.log")
-    denv = dict(env)
-    denv["QT_LOGGING_RULES"] = "glimfen.desktop.frames.debug=true"
-    with open(log_path, "w") as log:
-        desktop = subprocess.Popen([os.path.join(root, "bin/glimfen-desktop"), "--panel"], cwd=elsewhere,
-                                   env=denv, stdout=log, stderr=subprocess.STDOUT)
+    desktop = gt.Desktop(os.path.join(root, "bin/glimfen-desktop"), "--panel", style=None,
+                         unset=("GLIMFEN_SHADERS",), name="the staged program",
+                         log_path=os.path.join(tmp, "desktop.log"), cwd=elsewhere)
     try:
-        check(wait_until(lambda: len(st.desktop_windows()) == 1, 30), "the staged program shows a desktop window")
-
-        def frames():
-            with open(log_path) as f:
-                return len(re.findall(r"^.*frame \S+ \d+", f.read(), re.M))
-        check(wait_until(lambda: frames() >= 10, 30), "and draws frames with the renderer")
-        panel = wait_until(lambda: run("xdotool", "search", "--onlyvisible", "--name", "^Glimfen Desktop$",
-                                       check_rc=False).split(), 30)
+        check(wait_until(lambda: len(gt.desktop_windows()) == 1, 30), "the staged program shows a desktop window")
+        check(wait_until(lambda: sum(desktop.frames().values()) >= 10, 30), "and draws frames with the renderer")
+        panel = wait_until(lambda: gt.windows("^Glimfen Desktop$"), 30)
         check(panel, "--panel opens the panel")
         shot = os.path.join(tmp, "panel.png")
         check(screenshot(panel[0], shot) and spread(shot) > 0.02,
               "the panel is drawn")
     finally:
-        desktop.terminate()
-        try:
-            desktop.wait(10)
-        except subprocess.TimeoutExpired:
-            desktop.kill()
-            fail("the staged program did not stop on SIGTERM")
-    with open(log_path) as f:
-        log_text = f.read()
+        desktop.stop()
+    log_text = desktop.text()
     check("missing" not in log_text and "stay black" not in log_text,
           f"no resource was missing: {log_text[-400:]}")
 
@@ -207,11 +189,8 @@ def scenario_run(tmp):
 SCENARIOS = {"layout": scenario_layout, "run": scenario_run}
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4 or sys.argv[1] not in SCENARIOS:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    BUILD, WINDOW_HELPER = sys.argv[2], sys.argv[3]
+    scenario, BUILD, WINDOW_HELPER = gt.arguments(__doc__, 3, SCENARIOS)
     # The stage lies outside the build tree: a program there must not reach the source tree.
     with tempfile.TemporaryDirectory(prefix="glimfen-install.", dir="/tmp") as tmp:
-        SCENARIOS[sys.argv[1]](tmp)
+        SCENARIOS[scenario](tmp)
     print("PASS")

@@ -9,20 +9,10 @@ options of every command's --help), and man -l renders the page without a warnin
 import os
 import re
 import subprocess
-import sys
+
+from glimfen_test import arguments, check, fail
 
 OPTION = re.compile(r"(?<![\w-])--[a-z][a-z-]*")
-
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
-    print("ok: " + message)
 
 
 def helptext(*args):
@@ -93,8 +83,5 @@ def main(folder, desktop, render, saver):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 5:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    main(*sys.argv[1:])
+    main(*arguments(__doc__, 4))
     print("PASS")

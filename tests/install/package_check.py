@@ -13,19 +13,8 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from install_session import expected_files  # noqa: E402
-
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
-    print("ok: " + message)
+from glimfen_test import arguments, check
+from install_session import expected_files
 
 
 def number(text):
@@ -81,8 +70,5 @@ def main(deb):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    main(sys.argv[1])
+    main(*arguments(__doc__, 1))
     print("PASS")

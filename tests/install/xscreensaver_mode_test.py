@@ -10,19 +10,9 @@ window offers.
 import os
 import re
 import subprocess
-import sys
 import xml.etree.ElementTree as ET
 
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
-    print("ok: " + message)
+from glimfen_test import arguments, check
 
 
 def accepted(saver, args):
@@ -84,8 +74,5 @@ def main(mode_xml, saver, thumbs):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    main(*sys.argv[1:])
+    main(*arguments(__doc__, 3))
     print("PASS")

@@ -21,10 +21,10 @@ import re
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-from saver_checks import Styles, check, fail, mean_colour, run, screenshot, size_of, wait_until
+import glimfen_test as gt
+from glimfen_test import Styles, check, fail, mean_colour, run, screenshot, size_of, wait_until
 
 SAVER = WINDOW_HELPER = RENDER = RUN = None
 
@@ -41,29 +41,16 @@ class TestWindow:
         self.proc.wait()
 
 
-class Saver:
-    def __init__(self, *args, env=None):
-        e = dict(os.environ)
-        e["QT_LOGGING_RULES"] = "glimfen.saver.frames.debug=true"
-        e.update(env or {})
-        self.log_path = os.path.join(RUN, f"saver-{time.monotonic_ns()}.log")
-        self.log = open(self.log_path, "w")
-        self.proc = subprocess.Popen([SAVER, *args], stdout=self.log, stderr=subprocess.STDOUT, env=e)
+class Saver(gt.Process):
+    """glimfen-saver with its frame log ("frame N WxH")."""
 
-    def text(self):
-        with open(self.log_path) as f:
-            return f.read()
+    def __init__(self, *args, env=None):
+        e = {"QT_LOGGING_RULES": "glimfen.saver.frames.debug=true"}
+        e.update(env or {})
+        super().__init__([SAVER, *args], env=e, name="saver")
 
     def frames(self):
         return re.findall(r"frame (\d+) (\d+)x(\d+)", self.text())
-
-    def wait_exit(self, timeout):
-        try:
-            return self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-            return None
 
     def nothing_drawn_after(self, marker):
         text = self.text()
@@ -164,9 +151,7 @@ def find_options_window(proc):
     def look():
         if proc.poll() is not None:
             return None
-        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Glimfen Desktop$"],
-                           capture_output=True, text=True)
-        ids = r.stdout.split()
+        ids = gt.windows("^Glimfen Desktop$")
         return ids[0] if ids else None
     return wait_until(look, timeout=15)
 
@@ -237,10 +222,9 @@ def scenario_options():
 def main():
     global SAVER, WINDOW_HELPER, RENDER, RUN
     scenario, SAVER, WINDOW_HELPER, RENDER = sys.argv[1:5]
-    with tempfile.TemporaryDirectory(prefix="glimfen-saver-test-") as tmp:
-        RUN = tmp
-        {"window": scenario_window, "destroy": scenario_destroy, "blank": scenario_blank,
-         "options": scenario_options}[scenario]()
+    RUN = gt.scratch()
+    {"window": scenario_window, "destroy": scenario_destroy, "blank": scenario_blank,
+     "options": scenario_options}[scenario]()
 
 
 if __name__ == "__main__":

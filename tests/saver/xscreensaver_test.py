@@ -21,25 +21,15 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
-from saver_checks import Styles, check, fail, run, screenshot, wait_until
+from glimfen_test import Styles, check, fail, processes_running, screenshot, wait_until
 
 TEST_USER = "glimfen-test"
 
 
 def saver_pids(program):
     """Processes running the copied program."""
-    pids = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            if os.readlink(f"/proc/{entry}/exe") == program:
-                pids.append(int(entry))
-        except OSError:
-            pass
-    return pids
+    return processes_running(lambda exe: exe == program)
 
 
 def main():

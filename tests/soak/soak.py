@@ -28,9 +28,8 @@ import sys
 import tempfile
 import time
 
-here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(here, "..", "desktop"))
-import session_test as st  # noqa: E402  (the desktop tests' helpers)
+import glimfen_test as gt
+from glimfen_test import desktop_windows
 
 SCREEN_W, SCREEN_H = 1920, 1080
 SLOT = SCREEN_W // 3           # A, B and C each own a third of the screen, never overlapping
@@ -57,7 +56,7 @@ def say(message):
 
 
 def wait_until(condition, timeout=SETTLE, step=0.1):
-    return st.wait_until(condition, timeout, step)
+    return gt.wait_until(condition, timeout, step)
 
 
 def run(*args):
@@ -67,47 +66,23 @@ def run(*args):
     return r.stdout
 
 
-def desktop_windows():
-    """Our mapped windows of type desktop: sorted (x, y, w, h); a window that goes away
-    while it is looked at is left out."""
-    out = st.run("xdotool", "search", "--onlyvisible", "--class", "glimfen-desktop", check_rc=False)
-    found = []
-    for wid in out.split():
-        props = st.run("xprop", "-id", wid, "_NET_WM_WINDOW_TYPE", check_rc=False)
-        if "_NET_WM_WINDOW_TYPE_DESKTOP" not in props:
-            continue
-        info = st.run("xwininfo", "-id", wid, check_rc=False)
-        nums = [re.search(p + r":\s+(-?\d+)", info)
-                for p in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
-        if all(nums):
-            found.append(tuple(int(m.group(1)) for m in nums))
-    return sorted(found)
-
-
 def windows_named(pid, name):
     """Visible windows of the process with this title."""
-    return st.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", name,
-                  check_rc=False).split()
+    return gt.windows(name, pid=pid)
 
 
-class Program:
+class Program(gt.Desktop):
     """glimfen-desktop with its log, core dumps on, in a folder of its own (a core lands there)."""
 
     def __init__(self, path, folder):
         self.path = path
         self.folder = folder
-        self.log_path = os.path.join(folder, "desktop.log")
-        env = dict(os.environ)
-        env["QT_LOGGING_RULES"] = "glimfen.desktop.frames.debug=true"
-        env["XDG_SESSION_ID"] = "c7"
-        self.log = open(self.log_path, "w")
 
         def core_dumps_on():
             resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
 
-        self.proc = subprocess.Popen([path], stdout=self.log, stderr=subprocess.STDOUT, env=env,
-                                     cwd=folder, preexec_fn=core_dumps_on)
-        self.pid = self.proc.pid
+        super().__init__(path, env={"XDG_SESSION_ID": "c7"}, style=None, log_path=os.path.join(folder, "desktop.log"),
+                         cwd=folder, preexec_fn=core_dumps_on)
         self.read_at = 0
         self.frame_counts = {}
         self.x_errors = []
@@ -126,9 +101,6 @@ class Program:
             elif re.search(r"XCB error|X Error|BadWindow|BadDrawable|BadMatch|BadAlloc", line):
                 self.x_errors.append(line.strip())
         return dict(self.frame_counts)
-
-    def alive(self):
-        return self.proc.poll() is None
 
     def tail(self, lines=40):
         """The log's last lines, without the frame lines."""
@@ -154,13 +126,10 @@ class Program:
         return "\n".join(l for l in r.stdout.splitlines() if l.startswith(("#", "Thread")))
 
     def stop(self):
+        """SIGTERM, or SIGKILL after 15 s: the walk's own checks say what went wrong."""
         if self.alive():
-            self.proc.terminate()
-            try:
-                self.proc.wait(15)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+            self.terminate()
+            self.wait_exit(15)
         self.log.close()
 
 
@@ -230,12 +199,12 @@ class Soak:
         import dbus
         for template, system, name in (("logind", True, LOGIND), ("power_profiles_daemon", True, PPD),
                                        ("gnome_screensaver", False, "org.gnome.ScreenSaver")):
-            self.mocks.append(st.start_mock(template, system))
-            st.wait_for_name(name, system)
-        self.login = st.bus(True).get_object(LOGIND, "/org/freedesktop/login1")
+            self.mocks.append(gt.start_mock(template, system))
+            gt.wait_for_name(name, system)
+        self.login = gt.bus(True).get_object(LOGIND, "/org/freedesktop/login1")
         self.session_path = self.login.AddSession("c7", "seat0", dbus.UInt32(os.getuid()), "tester", True,
                                                   dbus_interface=MOCK)
-        self.screensaver = st.bus(False).get_object("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver")
+        self.screensaver = gt.bus(False).get_object("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver")
 
     def stop_services(self):
         for m in self.mocks:
@@ -244,16 +213,10 @@ class Soak:
 
     # --- what the program must show -------------------------------------------------
 
-    def window_rect(self, wid):
-        info = st.run("xwininfo", "-id", wid, check_rc=False)
-        found = [re.search(k + r":\s+(-?\d+)", info)
-                 for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
-        return tuple(int(g.group(1)) for g in found) if all(found) else None
-
     def cover_monitor(self, c):
         """The monitor a covering window is on now: the window manager moves fullscreen
         and maximised windows when monitors come and go, so where it was put is not enough."""
-        r = self.window_rect(c["wid"])
+        r = gt.window_rect(c["wid"])
         if r is not None:
             cx, cy = r[0] + r[2] / 2, r[1] + r[3] / 2
             for name, (x, y, w, h) in self.monitors.items():
@@ -311,7 +274,7 @@ class Soak:
             got = desktop_windows()
             self.fail(f"{len(got)} desktop-type windows for {len(want)} monitors "
                       f"(windows {got}, monitors {sorted(self.monitors.items())}, "
-                      f"xrandr says {sorted(st.monitors().items())})")
+                      f"xrandr says {sorted(gt.monitors().items())})")
 
     def check_running(self):
         """Waits until the drawing settles on exactly the expected screens: two windows in
@@ -345,12 +308,12 @@ class Soak:
 
     def layout(self):
         """Where things are, for a failure message: monitors, our windows, the covers."""
-        lines = [f"xrandr monitors: {sorted(st.monitors().items())}",
+        lines = [f"xrandr monitors: {sorted(gt.monitors().items())}",
                  f"desktop windows: {desktop_windows()}"]
         for kind, c in sorted(self.covers.items()):
-            state = re.search(r"Map State:\s+(\w+)", st.run("xwininfo", "-id", c["wid"], check_rc=False))
+            state = re.search(r"Map State:\s+(\w+)", gt.run("xwininfo", "-id", c["wid"], check_rc=False))
             lines.append(f"{kind} window {c['wid']}, put on {c['monitor']}, now on {self.cover_monitor(c)}: "
-                         f"{self.window_rect(c['wid'])}, {state.group(1) if state else '?'}, "
+                         f"{gt.window_rect(c['wid'])}, {state.group(1) if state else '?'}, "
                          f"minimised {c['minimised']}")
         return "\n".join(lines) + "\n"
 
@@ -453,7 +416,7 @@ class Soak:
 
     def session_toggle(self):
         self.inactive = not self.inactive
-        st.set_property(True, LOGIND, self.session_path, "org.freedesktop.login1.Session", "Active",
+        gt.set_property(True, LOGIND, self.session_path, "org.freedesktop.login1.Session", "Active",
                         not self.inactive)
         if not self.inactive:
             self.count("session inactive/active cycles")
@@ -461,7 +424,7 @@ class Soak:
 
     def power_toggle(self):
         self.power_saver = not self.power_saver
-        st.set_property(True, PPD, "/net/hadess/PowerProfiles", PPD, "ActiveProfile",
+        gt.set_property(True, PPD, "/net/hadess/PowerProfiles", PPD, "ActiveProfile",
                         "power-saver" if self.power_saver else "balanced")
         if not self.power_saver:
             self.count("power-saver cycles")
@@ -475,7 +438,7 @@ class Soak:
             self.fail(f"the {kind} test window did not open on {name}")
         self.covers[kind] = {"proc": proc, "wid": wid, "monitor": name, "minimised": False}
         # Mapped when openbox has placed it over its monitor.
-        wait_until(lambda: st.run("xdotool", "search", "--onlyvisible", "--pid", str(proc.pid),
+        wait_until(lambda: gt.run("xdotool", "search", "--onlyvisible", "--pid", str(proc.pid),
                                   check_rc=False).strip(), 10)
         self.count(f"{kind} windows mapped")
         return f"map a {kind} window on {name}"
@@ -527,7 +490,7 @@ class Soak:
             self.panel = True
             self.count("panel opened/closed")
             return "open the panel"
-        st_key(windows_named(self.p.pid, PANEL), "Escape")
+        type_into(windows_named(self.p.pid, PANEL), "Escape")
         if not wait_until(lambda: not windows_named(self.p.pid, PANEL), 15):
             self.fail("Esc did not close the panel")
         self.panel = False
@@ -605,8 +568,6 @@ class Soak:
                              "defaults write paused -bool false")[1])
 
     def run(self):
-        st.PROGRAM = self.program_path
-        st.RUN = self.folder
         self.start_services()
         run(self.program_path, "defaults", "write", "fps", "-int", "10")
         run(self.program_path, "defaults", "write", "style", "snow")
@@ -661,9 +622,9 @@ class Soak:
         run(self.program_path, "defaults", "write", "paused", "-bool", "true")
         self.check_running()
         time.sleep(1)
-        cpu0 = st.cpu_seconds(self.p.pid)
+        cpu0 = gt.cpu_seconds(self.p.pid)
         time.sleep(10)
-        used = (st.cpu_seconds(self.p.pid) - cpu0) * 1000
+        used = (gt.cpu_seconds(self.p.pid) - cpu0) * 1000
         say(f"CPU time while everything was paused: {used:.0f} ms over 10 s")
         # Clock ticks are 10 ms: one tick may fall in the window by chance.
         if used > 10:
@@ -678,11 +639,11 @@ class Soak:
                 f"threads {r['threads']:3d}  X resources {r.get('x')}")
 
 
-def st_key(wids, keys):
+def type_into(wids, keys):
     """Focuses the window and types through XTEST, as a person would."""
     if wids:
-        st.run("xdotool", "windowactivate", "--sync", wids[0], check_rc=False)
-        st.run("xdotool", "windowfocus", "--sync", wids[0], check_rc=False)
+        gt.run("xdotool", "windowactivate", "--sync", wids[0], check_rc=False)
+        gt.run("xdotool", "windowfocus", "--sync", wids[0], check_rc=False)
         run("xdotool", "key", keys)
 
 
