@@ -15,7 +15,7 @@ import re
 import subprocess
 import time
 
-from glimfen_test import (Desktop as Program, arguments, bus, check, cpu_seconds, desktop_windows, kill_mock,
+from glimfen_test import (Desktop as Program, arguments, bus, check, check_idle, desktop_windows, kill_mock,
                           mean_rgb, monitors, run, running_screens, scratch, set_property, start_mock, stop_mock,
                           wait_for_name, wait_until, windows_match_monitors)
 
@@ -312,16 +312,7 @@ def scenario_idle():
             set_property(True, "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles",
                          "net.hadess.PowerProfiles", "ActiveProfile", "power-saver")
             check(wait_until(lambda: running_screens(d) == set(), 20), "paused")
-            time.sleep(1)
-            frames = sum(d.frames().values())
-            cpu0 = cpu_seconds(d.proc.pid)
-            time.sleep(10)
-            cpu1 = cpu_seconds(d.proc.pid)
-            used = (cpu1 - cpu0) * 1000
-            print(f"CPU time while everything was paused: {used:.0f} ms over 10 s")
-            check(sum(d.frames().values()) == frames, "no frame is drawn while paused")
-            # Clock ticks are 10 ms: one tick may fall in the window by chance.
-            check(used <= 10, f"CPU time grew by {used:.0f} ms in 10 s while paused")
+            check_idle(d)
         finally:
             d.stop()
     finally:

@@ -180,15 +180,7 @@ def scenario_idle():
             gt.set_property(True, "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles",
                             "net.hadess.PowerProfiles", "ActiveProfile", "power-saver")
             check(wait_until(lambda: running(d) == set(), 20), "the power-saver profile pauses every output")
-            time.sleep(1)
-            frames = sum(d.frames().values())
-            cpu0 = cpu_seconds(d.proc.pid)
-            time.sleep(10)
-            used = (cpu_seconds(d.proc.pid) - cpu0) * 1000
-            print(f"CPU time while everything was paused: {used:.0f} ms over 10 s")
-            check(sum(d.frames().values()) == frames, "no frame is drawn while paused")
-            # Clock ticks are 10 ms: one tick may fall in the window by chance.
-            check(used <= 10, f"CPU time grew by {used:.0f} ms in 10 s while paused")
+            gt.check_idle(d)
             gt.set_property(True, "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles",
                             "net.hadess.PowerProfiles", "ActiveProfile", "balanced")
             check(wait_until(lambda: running(d) == set(outputs()), 30), "leaving power-saver resumes")

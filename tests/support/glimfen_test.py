@@ -182,6 +182,19 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
 
 
+def check_idle(desktop, seconds=10):
+    """With everything paused: no frame drawn and no CPU time spent over `seconds`."""
+    time.sleep(1)
+    frames = sum(desktop.frames().values())
+    cpu0 = cpu_seconds(desktop.pid)
+    time.sleep(seconds)
+    used = (cpu_seconds(desktop.pid) - cpu0) * 1000
+    print(f"CPU time while everything was paused: {used:.0f} ms over {seconds} s")
+    check(sum(desktop.frames().values()) == frames, "no frame is drawn while paused")
+    # Clock ticks are 10 ms: one tick may fall in the window by chance.
+    check(used <= 10, f"CPU time grew by {used:.0f} ms in {seconds} s while paused")
+
+
 def processes_running(predicate):
     """Pids of the processes whose executable's path satisfies predicate."""
     pids = []
