@@ -12,9 +12,13 @@
 #include <unistd.h>
 
 #include "app/xscreensaver_list.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using namespace glimfen::xscreensaver;
+using glimfen::testing::readText;
+using glimfen::testing::TempFolder;
+using glimfen::testing::writeText;
 
 namespace {
 
@@ -55,24 +59,6 @@ bool isOneInsertion(const std::string& in, const std::string& out)
         ++head;
     const std::size_t tail = in.size() - head;
     return out.compare(out.size() - tail, tail, in, head, tail) == 0;
-}
-
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string t = (fs::temp_directory_path() / "glimfen-xss-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
-void writeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-std::string readFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 } // namespace
@@ -206,44 +192,44 @@ TEST(XScreenSaverList, RefreshingOnlyRepointsOurEntry)
 
 TEST(XScreenSaverList, FileOnDisk)
 {
-    TempDir home;
-    const fs::path list = home.path / ".xscreensaver";
+    TempFolder home;
+    const fs::path list = home.path() / ".xscreensaver";
 
     // No file: one holding only the list.
     EXPECT_EQ(refreshFile(list, kPath).outcome, FileEdit::Outcome::missing);
     EXPECT_FALSE(fs::exists(list));
     FileEdit r = addToFile(list, kPath, true);
     ASSERT_EQ(r.outcome, FileEdit::Outcome::created) << r.error;
-    EXPECT_EQ(readFile(list), newFile(kPath, true));
+    EXPECT_EQ(readText(list), newFile(kPath, true));
     EXPECT_EQ(addToFile(list, kPath, true).outcome, FileEdit::Outcome::unchanged);
 
     // The user's link to a file kept elsewhere: the link stays, the file behind it changes,
     // with its permission bits, and no temporary file is left in either folder.
     fs::remove(list);
-    fs::create_directory(home.path / "dotfiles");
-    const fs::path real = home.path / "dotfiles" / "xscreensaver";
+    fs::create_directory(home.path() / "dotfiles");
+    const fs::path real = home.path() / "dotfiles" / "xscreensaver";
     const std::string six = fixture("written-by-6.06");
-    writeFile(real, six);
+    writeText(real, six);
     ::chmod(real.c_str(), 0640);
     fs::create_symlink("dotfiles/xscreensaver", list);
     r = addToFile(list, kPath, true);
     ASSERT_EQ(r.outcome, FileEdit::Outcome::appended) << r.error;
     EXPECT_TRUE(fs::is_symlink(list));
     EXPECT_EQ(fs::canonical(r.written), fs::canonical(real));
-    EXPECT_TRUE(isOneInsertion(six, readFile(real)));
+    EXPECT_TRUE(isOneInsertion(six, readText(real)));
     struct stat st {};
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(home.path / "dotfiles"), {}), 1);
-    EXPECT_EQ(std::distance(fs::directory_iterator(home.path), {}), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.path() / "dotfiles"), {}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.path()), {}), 2);
 
     // What cannot be edited is left as it is, and says why.
     const std::string broken("programs: maze\n\0", 16);
-    writeFile(real, broken);
+    writeText(real, broken);
     r = addToFile(list, kPath, true);
     EXPECT_EQ(r.outcome, FileEdit::Outcome::failed);
     EXPECT_NE(r.error.find("left as it was"), std::string::npos) << r.error;
-    EXPECT_EQ(readFile(real), broken);
+    EXPECT_EQ(readText(real), broken);
     fs::remove(real); // now a link to nothing
     EXPECT_EQ(addToFile(list, kPath, true).outcome, FileEdit::Outcome::failed);
     EXPECT_TRUE(fs::is_symlink(list));

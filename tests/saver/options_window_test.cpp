@@ -11,7 +11,7 @@
 
 #include "saver/options_window.h"
 #include "settings/defaults_store.h"
-#include "saver_fixture.h"
+#include "support/temp_folder.h"
 
 namespace glimfen::saver {
 namespace {

@@ -12,7 +12,7 @@
 #include "render/native_background.h"
 #include "saver/saver.h"
 #include "settings/defaults_store.h"
-#include "saver_fixture.h"
+#include "support/temp_folder.h"
 
 namespace glimfen::saver {
 namespace {

@@ -9,7 +9,7 @@
 #include "saver/saver_options.h"
 #include "settings/defaults_store.h"
 #include "settings/saver_settings.h"
-#include "saver_fixture.h"
+#include "support/temp_folder.h"
 
 namespace glimfen {
 namespace {
