@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the private sessions (tests/x_session.sh, tests/wayland_session.sh) share; sourced by
 # them, not run. The order in a session script:
 #   session_begin PREFIX   a scratch folder $tmp; every pid added to $pids is ended, newest
@@ -59,6 +60,7 @@ session_private_env() {
 session_run() {
   set +e
   "$@"
+  # shellcheck disable=SC2034  # read by the session script
   rc=$?
   set -e
 }
