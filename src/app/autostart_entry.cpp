@@ -72,33 +72,57 @@ bool AutostartEntry::enabled() const
 
 QString AutostartEntry::execLine(const QString& program)
 {
-    // Arguments with reserved characters are quoted; inside quotes ", `, $ and \ are
-    // escaped with a backslash. A literal % is written %%.
-    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    // The value is read twice: first as a string of the key file (\s, \n, \t and \r stand
+    // for a space and the control characters, a doubled backslash for one), then split into
+    // arguments, where an argument with reserved characters is quoted and, inside the
+    // quotes, ", `, $ and \ are escaped with a backslash. So every backslash of the
+    // quoting is written doubled: a backslash in the path becomes four. A literal % is
+    // written %%. A line break cannot be written at all: the result is empty.
+    if (program.contains(QLatin1Char('\n')) || program.contains(QLatin1Char('\r')))
+        return QString();
+    static const QString reserved = QStringLiteral(" \t\"'\\><~|&;$*?#()`");
     QString p = program;
     p.replace(QLatin1Char('%'), QStringLiteral("%%"));
     bool quote = false;
     for (QChar c : p)
         quote = quote || reserved.contains(c);
-    if (!quote)
-        return p;
-    QString out = QStringLiteral("\"");
+    QString out = quote ? QStringLiteral("\"") : QString();
     for (QChar c : p) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            out += QLatin1Char('\\');
-        out += c;
+        if (quote && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')))
+            out += QStringLiteral("\\\\");
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\t'))
+            out += QStringLiteral("\\t");
+        else
+            out += c;
     }
-    return out + QLatin1Char('"');
+    return quote ? out + QLatin1Char('"') : out;
 }
 
 QString AutostartEntry::programOf(const QString& exec)
 {
-    QString out;
-    bool inQuotes = false;
+    // The key file's escapes first, then the quoting of the arguments.
+    QString value;
     for (int i = 0; i < exec.size(); ++i) {
         const QChar c = exec[i];
-        if (inQuotes && c == QLatin1Char('\\') && i + 1 < exec.size()) {
-            out += exec[++i];
+        if (c != QLatin1Char('\\') || i + 1 == exec.size()) {
+            value += c;
+            continue;
+        }
+        const QChar e = exec[++i];
+        value += e == QLatin1Char('s')   ? QChar(QLatin1Char(' '))
+                 : e == QLatin1Char('n') ? QChar(QLatin1Char('\n'))
+                 : e == QLatin1Char('t') ? QChar(QLatin1Char('\t'))
+                 : e == QLatin1Char('r') ? QChar(QLatin1Char('\r'))
+                                         : e;
+    }
+    QString out;
+    bool inQuotes = false;
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (inQuotes && c == QLatin1Char('\\') && i + 1 < value.size()) {
+            out += value[++i];
         } else if (c == QLatin1Char('"')) {
             inQuotes = !inQuotes;
         } else if (!inQuotes && c.isSpace()) {
@@ -118,6 +142,11 @@ bool AutostartEntry::enable(QString* why)
         *why = QStringLiteral("cannot create the folder %1").arg(folder);
         return false;
     }
+    const QString exec = execLine(m_program);
+    if (exec.isEmpty()) {
+        *why = QStringLiteral("the program's path holds a line break, which a login entry cannot name");
+        return false;
+    }
     const QString text = QStringLiteral(
                              "[Desktop Entry]\n"
                              "Type=Application\n"
@@ -127,7 +156,7 @@ bool AutostartEntry::enable(QString* why)
                              "Icon=glimfen-desktop\n"
                              "Terminal=false\n"
                              "X-GNOME-Autostart-enabled=true\n")
-                             .arg(execLine(m_program));
+                             .arg(exec);
     const QByteArray bytes = text.toUtf8();
     const base::AtomicWrite w = base::writeAtomically(QFile::encodeName(m_path).toStdString(),
                                                       std::string_view(bytes.constData(), std::size_t(bytes.size())),

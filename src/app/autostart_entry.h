@@ -17,12 +17,14 @@ public:
 
     bool enabled() const;
     // Writes the entry atomically (a link at the path is replaced, never written
-    // through), over a disabled one. False with `why` on failure.
+    // through), over a disabled one. False with `why` on failure (a program path with a
+    // line break is refused).
     bool enable(QString* why);
     // Removes the entry; true when there is none afterwards.
     bool disable(QString* why);
 
-    // The Exec value for a program path, quoted by the desktop entry rules where needed.
+    // The Exec value for a program path, quoted and escaped by the desktop entry rules
+    // where needed; empty for a path with a line break, which no Exec value can name.
     static QString execLine(const QString& program);
     // The program of an Exec value written by execLine (the first word, unquoted).
     static QString programOf(const QString& exec);

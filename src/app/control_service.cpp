@@ -1,28 +1,52 @@
 #include "app/control_service.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
+#include <QFile>
+#include <QSysInfo>
 
 namespace glimfen {
 
 namespace {
 
-// The fallback lock without a session bus: one per user and display.
-QString lockPath()
+// A folder only this user can add names to: ours, not a link, not writable by others.
+bool isPrivateFolder(const QString& path)
+{
+    struct stat st {};
+    return path.startsWith(QLatin1Char('/')) && ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
+           S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace
+
+QString fallbackLockPath()
 {
     QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty() || !QDir(dir).exists())
-        dir = QDir::tempPath();
-    QString display = qEnvironmentVariable("DISPLAY", QStringLiteral("none"));
+    if (!isPrivateFolder(dir)) {
+        QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+        if (!cache.startsWith(QLatin1Char('/')))
+            cache = QDir::homePath() + QStringLiteral("/.cache");
+        dir = cache + QStringLiteral("/glimfen-desktop");
+        QDir().mkpath(cache);
+        ::mkdir(QFile::encodeName(dir).constData(), 0700);
+        if (!isPrivateFolder(dir))
+            return QString();
+    }
+    // The host too: a home folder may be shared between machines.
+    QString display = QSysInfo::machineHostName() + QLatin1Char('-') +
+                      qEnvironmentVariable("DISPLAY", QStringLiteral("none"));
     for (QChar& ch : display)
         if (!ch.isLetterOrNumber() && ch != QLatin1Char('.'))
             ch = QLatin1Char('-');
     return dir + QStringLiteral("/glimfen-desktop-%1-%2.lock").arg(::getuid()).arg(display);
 }
+
+namespace {
 
 void run(const std::function<void()>& f)
 {
@@ -47,7 +71,12 @@ ControlService::Claim ControlService::claim()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        m_lock = std::make_unique<QLockFile>(lockPath());
+        const QString path = fallbackLockPath();
+        if (path.isEmpty()) {
+            qWarning("glimfen-desktop: no private folder for the lock file: a second instance is not kept out");
+            return Claim::noBusLock;
+        }
+        m_lock = std::make_unique<QLockFile>(path);
         m_lock->setStaleLockTime(0); // a lock whose process is gone is stale at once
         return m_lock->tryLock(0) ? Claim::noBusLock : Claim::running;
     }

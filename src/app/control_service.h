@@ -4,7 +4,7 @@
 // offers com.glimfen.desktop.Control (ShowPanel, ShowStrips, ApplyPrefs, Quit). A later
 // start calls ShowPanel (or ShowStrips) on the running instance and exits; `defaults
 // write` and `defaults delete` call ApplyPrefs so a change applies at once. Without a
-// session bus a lock file in the runtime folder keeps a second instance from running.
+// session bus a lock file keeps a second instance from running (fallbackLockPath()).
 
 #include <functional>
 #include <memory>
@@ -50,6 +50,13 @@ public Q_SLOTS:
 private:
     std::unique_ptr<QLockFile> m_lock;
 };
+
+// The lock file used without a session bus: one per user, host and display, in
+// $XDG_RUNTIME_DIR when that is a folder of ours no one else can write to, else in
+// $XDG_CACHE_HOME/glimfen-desktop (~/.cache/...), made for the user alone. Never in a
+// shared folder such as /tmp, where another user could take the name first. Empty when
+// neither folder is private.
+QString fallbackLockPath();
 
 // From another process: calls a method of the control interface on the running
 // instance. False (and `why` says so) when there is no bus or no instance answers.

@@ -5,16 +5,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QLoggingCategory>
 
+#include "base/atomic_file.h"
 #include "base/bounded_read.h"
 #include "settings/prefs.h"
 
@@ -247,6 +250,92 @@ bool moveIntoPlace(const std::string& fresh, const std::string& installed, std::
     return true;
 }
 
+// The install folder's parent, locked while a copy is made or leftovers are removed, so
+// that two sessions of one user never remove each other's copy in the making. Without a
+// folder there is nothing to lock (and nothing to remove).
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder) : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+// The names copyIn gives a copy in the making (".saver-new-XXXXXX") and an old copy set
+// aside (the same with ".old"), beside the install folder.
+std::string leftoverPrefix(const std::string& installed)
+{
+    std::string prefix = ".";
+    prefix += fs::path(installed).filename().string();
+    prefix += "-new-";
+    return prefix;
+}
+
+// Removes what a copy stopped half-way (the program killed, the machine off) left beside
+// the install folder. The caller holds the FolderLock.
+void removeLeftovers(const std::string& installed)
+{
+    const std::string parent = fs::path(installed).parent_path().string();
+    const std::string prefix = leftoverPrefix(installed);
+    std::vector<std::string> found;
+    if (DIR* dir = ::opendir(parent.c_str())) {
+        while (const dirent* e = ::readdir(dir))
+            if (std::string_view(e->d_name).starts_with(prefix))
+                found.push_back(parent + "/" + e->d_name);
+        ::closedir(dir);
+    }
+    for (const std::string& path : found) {
+        qCInfo(glimfenInstaller, "removing %s, left by a copy that did not finish", path.c_str());
+        removeTree(path);
+    }
+}
+
+std::string stateHome()
+{
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && xdg[0] == '/')
+        return xdg;
+    return home() + "/.local/state";
+}
+
+// The note says which list we wrote our entry into, and the entry.
+std::string noteFor(const SaverPlaces& places, bool gl)
+{
+    return "list=" + places.list + "\nentry=" + xscreensaver::entryLine(places.installedProgram(), gl) + "\n";
+}
+
+bool listedBefore(const SaverPlaces& places)
+{
+    const base::BoundedRead r = base::readBounded(places.listNote, 64 * 1024);
+    return r.status == base::BoundedRead::Status::ok &&
+           (r.bytes.starts_with("list=" + places.list + "\n") ||
+            r.bytes.find("\nlist=" + places.list + "\n") != std::string::npos);
+}
+
+// Keeps the note once the list holds our entry (added now or before).
+void noteListed(const SaverPlaces& places, const xscreensaver::FileEdit& list, bool gl)
+{
+    using Outcome = xscreensaver::FileEdit::Outcome;
+    if (places.listNote.empty() || list.outcome == Outcome::failed || list.outcome == Outcome::missing)
+        return;
+    std::error_code ec;
+    fs::create_directories(fs::path(places.listNote).parent_path(), ec);
+    const base::AtomicWrite w = base::writeAtomically(places.listNote, noteFor(places, gl), 0600);
+    if (!w)
+        qCWarning(glimfenInstaller, "%s could not be written: %s", places.listNote.c_str(), errorText(w.error).c_str());
+}
+
 std::vector<std::string> pathFolders()
 {
     std::vector<std::string> out;
@@ -297,6 +386,7 @@ SaverPlaces SaverPlaces::current()
     // own to the search path of the programs it starts).
     p.hackFolders = {"/usr/libexec/xscreensaver", "/usr/lib/xscreensaver", "/usr/local/libexec/xscreensaver",
                      "/usr/lib64/xscreensaver"};
+    p.listNote = stateHome() + "/glimfen-desktop/xscreensaver-entry";
     return p;
 }
 
@@ -337,8 +427,10 @@ SaverInstaller::Copy SaverInstaller::copyIn(const SaverPlaces& places)
         result.error = "The folder " + parent + " cannot be made: " + ec.message() + ".";
         return result;
     }
+    const FolderLock lock(parent);
+    removeLeftovers(places.installed);
     // The new copy is made beside the old one, under a name of its own.
-    std::string fresh = parent + "/." + installed.filename().string() + "-new-XXXXXX";
+    std::string fresh = parent + "/" + leftoverPrefix(places.installed) + "XXXXXX";
     if (!::mkdtemp(fresh.data())) {
         result.error = "No new folder can be made in " + parent + ": " + errorText(errno) + ".";
         return result;
@@ -385,6 +477,10 @@ SaverInstaller::Synced SaverInstaller::sync(const SaverPlaces& places, Prefs& pr
 {
     if (!prefs.saverWanted())
         return Synced::notWanted;
+    {
+        const FolderLock lock(fs::path(places.installed).parent_path().string());
+        removeLeftovers(places.installed);
+    }
     Synced result = Synced::upToDate;
     struct stat st {};
     // A copy whose program is gone or cannot run is damaged, whatever VERSION says.
@@ -392,11 +488,20 @@ SaverInstaller::Synced SaverInstaller::sync(const SaverPlaces& places, Prefs& pr
     if (!present || isOutOfDate(places) || !isExecutableFile(places.installedProgram()))
         result = copyIn(places).ok ? Synced::copied : Synced::failed;
     if (result != Synced::failed) {
-        const xscreensaver::FileEdit list = xscreensaver::refreshFile(places.list, places.installedProgram());
-        if (list.outcome == xscreensaver::FileEdit::Outcome::failed)
+        using Outcome = xscreensaver::FileEdit::Outcome;
+        // XScreenSaver installed after the saver: listed now, once.
+        const XScreenSaver xss = XScreenSaver::find(places);
+        const bool add = xss.installed() && !listedBefore(places);
+        const xscreensaver::FileEdit list = add ? xscreensaver::addToFile(places.list, places.installedProgram(), xss.glHelper)
+                                                : xscreensaver::refreshFile(places.list, places.installedProgram());
+        if (list.outcome == Outcome::failed)
             qCWarning(glimfenInstaller, "%s", list.error.c_str());
-        else if (list.outcome == xscreensaver::FileEdit::Outcome::updated)
+        else if (list.outcome == Outcome::updated)
             qCInfo(glimfenInstaller, "%s now runs %s", places.list.c_str(), places.installedProgram().c_str());
+        else if (list.outcome == Outcome::appended || list.outcome == Outcome::created)
+            qCInfo(glimfenInstaller, "the screen saver is now listed in %s", places.list.c_str());
+        if (add)
+            noteListed(places, list, xss.glHelper);
     }
     return result;
 }
@@ -422,6 +527,7 @@ SaverInstall SaverInstaller::install(const SaverPlaces& places, Prefs& prefs)
         result.list = xscreensaver::addToFile(places.list, places.installedProgram(), result.xscreensaver.glHelper);
         if (result.list.outcome == xscreensaver::FileEdit::Outcome::failed)
             qCWarning(glimfenInstaller, "%s", result.list.error.c_str());
+        noteListed(places, result.list, result.xscreensaver.glHelper);
     }
     return result;
 }

@@ -22,6 +22,9 @@ struct SaverPlaces {
     std::string list;      // ~/.xscreensaver
     std::vector<std::string> path;        // folders searched for XScreenSaver's programs ($PATH)
     std::vector<std::string> hackFolders; // where XScreenSaver keeps its display modes and helpers
+    // Our note of the entry we wrote into `list` ($XDG_STATE_HOME/glimfen-desktop/
+    // xscreensaver-entry): once it is there, an entry the user removed stays removed.
+    std::string listNote;
 
     static SaverPlaces current();
     // The saver folder of a program in `programFolder`: ../saver in the build tree,
@@ -68,15 +71,18 @@ public:
     static bool isOutOfDate(const SaverPlaces& places);
 
     enum class Synced { notWanted, upToDate, copied, failed };
-    // The launch-time refresh: while "saverWanted", a missing, damaged (no runnable
-    // program) or out-of-date copy is made again, silently; and an entry of ours in
-    // ~/.xscreensaver is pointed at the installed program.
+    // The launch-time refresh: while "saverWanted", copies half made by an earlier run
+    // that was stopped are removed, a missing, damaged (no runnable program) or
+    // out-of-date copy is made again, silently, and an entry of ours in ~/.xscreensaver is
+    // pointed at the installed program. When XScreenSaver is installed and we never
+    // listed the saver (XScreenSaver came after the install), the entry is added, once:
+    // the note in listNote keeps an entry the user removed from coming back.
     static Synced sync(const SaverPlaces& places, Prefs& prefs);
     static void sync();
 
     // The panel's action without the windows: "saverWanted" set (before trying, so a failed
-    // copy is tried again at the next launch), the copy, and the list when XScreenSaver is
-    // there.
+    // copy is tried again at the next launch), the copy, and the list (and its note) when
+    // XScreenSaver is there.
     static SaverInstall install(const SaverPlaces& places, Prefs& prefs);
     // install() for this user, then the alert saying what to do next, or, when the copy
     // failed, a beep and a window with the reason (saver_alert.cpp).

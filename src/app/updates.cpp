@@ -9,8 +9,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QLabel>
 #include <QPushButton>
-#include <QTextDocumentFragment>
+#include <QTextDocument>
 
 #include "app/desktop_notifier.h"
 #include "app/update_state.h"
@@ -72,6 +73,30 @@ QString elided(QString text, qsizetype max)
 {
     text = text.simplified();
     return text.size() > max ? text.left(max - 1) + QChar(0x2026) : text;
+}
+
+// A document that loads nothing its markup names. The feed is input from the network:
+// QTextDocument would read style sheets (<link>, @import) and images from local files, so
+// /dev/zero would fill the memory and a FIFO hang the GUI thread.
+class TextOnlyDocument final : public QTextDocument {
+public:
+    TextOnlyDocument() { setResourceProvider([](const QUrl&) { return QVariant(); }); }
+
+protected:
+    QVariant loadResource(int, const QUrl&) override { return QVariant(); }
+};
+
+// The text a person reads in a description: HTML (as far as Qt's rule for labels takes
+// it for rich text) is reduced to its text, anything else is taken as it stands.
+QString descriptionText(const QString& description)
+{
+    if (!Qt::mightBeRichText(description))
+        return description;
+    TextOnlyDocument document;
+    document.setHtml(description);
+    QString text = document.toPlainText();
+    text.remove(QChar::ObjectReplacementCharacter); // where images stood
+    return text;
 }
 
 QString seconds(std::chrono::milliseconds t)
@@ -324,8 +349,7 @@ void Updates::showWindow(const Result& result)
     switch (result.kind) {
     case Result::Kind::available: {
         // The description may be HTML: it is shown as plain text, never as markup.
-        const QString detail =
-            elided(QTextDocumentFragment::fromHtml(result.update.description).toPlainText(), maxDetailChars);
+        const QString detail = elided(descriptionText(result.update.description), maxDetailChars);
         const QUrl link(result.update.link, QUrl::StrictMode);
         showText(updateTexts::available(elided(result.update.displayVersion(), maxVersionChars),
                                         m_options.runningVersion),
@@ -358,8 +382,19 @@ void Updates::showText(const QString& text, const QString& detail, const std::op
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->setTextFormat(Qt::PlainText);
-    if (!detail.isEmpty())
-        box->setInformativeText(detail);
+    if (!detail.isEmpty()) {
+        // The box makes the label of its informative text for rich text with links that
+        // open: made with a text that is plainly not markup, it is set to plain text before
+        // it gets the real one.
+        box->setInformativeText(QStringLiteral(" "));
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            label->setTextFormat(Qt::PlainText);
+            label->setOpenExternalLinks(false);
+            label->setTextInteractionFlags(label->textInteractionFlags() &
+                                           ~(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard));
+            box->setInformativeText(detail);
+        }
+    }
     if (download) {
         const QUrl link = *download;
         QPushButton* open = box->addButton(QStringLiteral("Open Download Page"), QMessageBox::AcceptRole);

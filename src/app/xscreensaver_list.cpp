@@ -535,11 +535,32 @@ std::string describe(int error)
     return std::strerror(error);
 }
 
-FileEdit editFile(const std::string& path, const std::string& programPath, bool gl, bool mayAppend)
+// Whether the file at `path` is still the one `seen` describes (the same device, inode,
+// size and modification time), or, with no `seen`, still missing.
+bool unchangedSince(const std::string& path, const struct stat* seen)
+{
+    struct stat now {};
+    if (::lstat(path.c_str(), &now) != 0)
+        return errno == ENOENT && !seen;
+    return seen && now.st_dev == seen->st_dev && now.st_ino == seen->st_ino && now.st_size == seen->st_size &&
+           now.st_mtim.tv_sec == seen->st_mtim.tv_sec && now.st_mtim.tv_nsec == seen->st_mtim.tv_nsec;
+}
+
+// One pass: read, edit, and replace the file unless it changed since it was read
+// (result.outcome failed with `changed` set then).
+FileEdit editOnce(const std::string& path, const std::string& programPath, bool gl, bool mayAppend,
+                  const std::function<void()>& meanwhile, bool* changed)
 {
     FileEdit result;
     struct stat st {};
     std::string target = path;
+    const auto stillCurrent = [&](const struct stat* seen) {
+        return [&meanwhile, &target, seen] {
+            if (meanwhile)
+                meanwhile();
+            return unchangedSince(target, seen);
+        };
+    };
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno != ENOENT) {
             result.error = path + " cannot be read: " + describe(errno);
@@ -554,7 +575,12 @@ FileEdit editFile(const std::string& path, const std::string& programPath, bool 
             result.error = why;
             return result;
         }
-        const base::AtomicWrite w = base::writeAtomically(path, newFile(programPath, gl), 0644);
+        const base::AtomicWrite w =
+            base::writeAtomically(path, newFile(programPath, gl), 0644, {}, stillCurrent(nullptr));
+        if (w.failed == base::AtomicWrite::Stage::stillCurrent) {
+            *changed = true;
+            return result;
+        }
         if (!w) {
             result.error = path + " could not be written: " + describe(w.error);
             return result;
@@ -600,7 +626,11 @@ FileEdit editFile(const std::string& path, const std::string& programPath, bool 
     case Edit::Outcome::updated:
         break;
     }
-    const base::AtomicWrite w = base::writeAtomically(target, e.bytes, r.st.st_mode & 07777);
+    const base::AtomicWrite w = base::writeAtomically(target, e.bytes, r.st.st_mode & 07777, {}, stillCurrent(&r.st));
+    if (w.failed == base::AtomicWrite::Stage::stillCurrent) {
+        *changed = true;
+        return result;
+    }
     if (!w) {
         result.error = target + " could not be written: " + describe(w.error);
         return result;
@@ -608,6 +638,24 @@ FileEdit editFile(const std::string& path, const std::string& programPath, bool 
     result.outcome = e.outcome == Edit::Outcome::appended ? FileEdit::Outcome::appended : FileEdit::Outcome::updated;
     result.written = target;
     return result;
+}
+
+// XScreenSaver's settings dialog saves the file whenever the user changes something: a
+// save between our read and our rename would be lost. The file is checked just before the
+// rename; when it changed, the edit is made again on what was saved, once.
+FileEdit editFile(const std::string& path, const std::string& programPath, bool gl, bool mayAppend,
+                  const std::function<void()>& meanwhile)
+{
+    for (int attempt = 0;; ++attempt) {
+        bool changed = false;
+        FileEdit result = editOnce(path, programPath, gl, mayAppend, meanwhile, &changed);
+        if (!changed)
+            return result;
+        if (attempt == 1) {
+            result.error = path + " was left as another program saved it: it changed twice while being edited";
+            return result;
+        }
+    }
 }
 
 } // namespace
@@ -663,14 +711,15 @@ Edit refreshEntries(std::string_view file, const std::string& programPath)
     return edit(file, programPath, false, false);
 }
 
-FileEdit addToFile(const std::string& path, const std::string& programPath, bool gl)
+FileEdit addToFile(const std::string& path, const std::string& programPath, bool gl,
+                   const std::function<void()>& meanwhile)
 {
-    return editFile(path, programPath, gl, true);
+    return editFile(path, programPath, gl, true, meanwhile);
 }
 
-FileEdit refreshFile(const std::string& path, const std::string& programPath)
+FileEdit refreshFile(const std::string& path, const std::string& programPath, const std::function<void()>& meanwhile)
 {
-    return editFile(path, programPath, false, false);
+    return editFile(path, programPath, false, false, meanwhile);
 }
 
 } // namespace glimfen::xscreensaver

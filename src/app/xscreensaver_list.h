@@ -17,6 +17,7 @@
 // Plain C++: the installer (saver_installer.h) does the rest; a fuzz target runs this.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,10 @@ Edit refreshEntries(std::string_view file, const std::string& programPath);
 // replaced. The new bytes go to a new file with a unique name in that file's folder, with
 // its permission bits, and are renamed over it, so XScreenSaver reads the old list or the
 // new one, never a part. A missing file is created (add) or left missing (refresh).
+// Just before the rename the file is looked at again: when its device, inode, size or
+// modification time changed (XScreenSaver's dialog saved it meanwhile), nothing is
+// replaced and the edit is made again on the new file; a second change fails the edit and
+// leaves the file as the other program wrote it.
 struct FileEdit {
     enum class Outcome { created, appended, updated, unchanged, missing, failed };
     Outcome outcome = Outcome::failed;
@@ -89,7 +94,11 @@ struct FileEdit {
 };
 // Files larger than this are not read.
 inline constexpr std::size_t kMaxFileBytes = 1 << 20;
-FileEdit addToFile(const std::string& path, const std::string& programPath, bool gl);
-FileEdit refreshFile(const std::string& path, const std::string& programPath);
+// `meanwhile` runs in each attempt after the new bytes are written beside the file and
+// before they would replace it (tests stand in it for another program's save).
+FileEdit addToFile(const std::string& path, const std::string& programPath, bool gl,
+                   const std::function<void()>& meanwhile = {});
+FileEdit refreshFile(const std::string& path, const std::string& programPath,
+                     const std::function<void()>& meanwhile = {});
 
 } // namespace glimfen::xscreensaver

@@ -41,7 +41,8 @@ std::string nameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-AtomicWrite writeAtomically(const std::string& path, std::string_view bytes, mode_t mode, std::string_view tempPrefix)
+AtomicWrite writeAtomically(const std::string& path, std::string_view bytes, mode_t mode, std::string_view tempPrefix,
+                            const std::function<bool()>& stillCurrent)
 {
     AtomicWrite result;
     const std::string folder = folderOf(path);
@@ -61,6 +62,11 @@ AtomicWrite writeAtomically(const std::string& path, std::string_view bytes, mod
     if (!ok || !closed) {
         result.failed = AtomicWrite::Stage::write;
         result.error = ok ? errno : err;
+        ::unlink(temp.c_str());
+        return result;
+    }
+    if (stillCurrent && !stillCurrent()) {
+        result.failed = AtomicWrite::Stage::stillCurrent;
         ::unlink(temp.c_str());
         return result;
     }

@@ -7,6 +7,7 @@
 // symbolic link) is replaced as a directory entry: a link is never followed or written
 // through. A folder at the name makes the rename fail and leaves everything as it was.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,7 @@
 namespace glimfen::base {
 
 struct AtomicWrite {
-    enum class Stage { done, createTemp, write, rename };
+    enum class Stage { done, createTemp, write, stillCurrent, rename };
     Stage failed = Stage::done;  // the step that failed, or done
     int error = 0;               // errno of that step
     struct stat written{};       // the new file as it was renamed into place
@@ -27,9 +28,11 @@ struct AtomicWrite {
 // Writes `bytes` to `path` as above, the new file with permission bits `mode`. The
 // temporary file is named tempPrefix + six random characters in path's folder; the
 // default prefix is the file's own name followed by ".". A failed write leaves no
-// temporary file behind.
+// temporary file behind. `stillCurrent`, when given, is asked just before the rename
+// whether the file at `path` is still the one the bytes were made from; false stops
+// there (Stage::stillCurrent, error 0) and nothing is replaced.
 AtomicWrite writeAtomically(const std::string& path, std::string_view bytes, mode_t mode,
-                            std::string_view tempPrefix = {});
+                            std::string_view tempPrefix = {}, const std::function<bool()>& stillCurrent = {});
 
 // The folder part of a path ("." for a bare name, "/" for a file at the root), and the
 // name part.

@@ -19,6 +19,9 @@ Scenarios:
            selected = its index), --activate runs the installed saver.
   noxss    no XScreenSaver on the PATH: the saver is copied anyway, no ~/.xscreensaver is
            made, and the alert says XScreenSaver is not installed.
+  later    installed without XScreenSaver, which comes afterwards: the next launch adds the
+           entry to the user's list, once; after the user removed it (as XScreenSaver's
+           dialog saves the list) the launch after that leaves it out.
 GLIMFEN_SAVER_SHOT_DIR, when set, keeps the screenshots (the alert, the saver).
 """
 
@@ -253,15 +256,53 @@ def scenario_noxss(s, saver_folder, styles):
     dismiss(alert)
 
 
-SCENARIOS = {"created": scenario_created, "edited": scenario_edited, "noxss": scenario_noxss}
+def scenario_later(s, saver_folder, styles):
+    desktop, alert = install_from_panel(s, "saver-alert-no-xscreensaver.png")
+    program = check_installed(s, saver_folder)
+    dismiss(alert)
+    listing = os.path.join(s.home, ".xscreensaver")
+    check(not os.path.exists(listing), "no ~/.xscreensaver is made without XScreenSaver")
+    desktop.terminate()
+    desktop.wait(10)
+
+    def save_list(text):
+        # As XScreenSaver saves it: a new file renamed over the old.
+        temp = listing + ".tmp"
+        with open(temp, "w") as f:
+            f.write(text)
+        os.chown(temp, s.user.pw_uid, s.user.pw_gid)
+        os.rename(temp, listing)
+
+    def launch(name):
+        p = s.start(name, s.program, "--panel")
+        # The launch's saver refresh runs before the panel opens.
+        check(wait_until(lambda: windows(PANEL), 20), f"{name}: --panel opens the panel")
+        p.terminate()
+        p.wait(10)
+        with open(listing) as f:
+            return f.read()
+
+    s.env["PATH"] = "/usr/local/bin:/usr/bin:/bin"
+    mine = "mode: one\nselected: 0\nprograms: \\\n  maze -root \\n\\\n\n"
+    save_list(mine)
+    text = launch("desktop-later")
+    check(text.startswith(mine[:-1]) and text.count(program) == 1 and "\"Glimfen Desktop\"" in text,
+          f"the launch adds the entry to the user's list, keeping it:\n{text}")
+    check(launch("desktop-again") == text, "the next launch adds nothing more")
+    save_list(mine)
+    check(launch("desktop-removed") == mine, "an entry the user removed stays removed")
+
+
+SCENARIOS = {"created": scenario_created, "edited": scenario_edited, "noxss": scenario_noxss,
+             "later": scenario_later}
 
 
 def main():
     scenario, program, render_tool = arguments(__doc__, 3, SCENARIOS)
     saver_folder = os.path.join(os.path.dirname(os.path.dirname(program)), "saver")
     with tempfile.TemporaryDirectory(prefix="glimfen-install-") as tmp:
-        s = Session(tmp, program, xscreensaver_on_path=scenario != "noxss")
-        styles = Styles(render_tool, tmp) if scenario != "noxss" else None
+        s = Session(tmp, program, xscreensaver_on_path=scenario not in ("noxss", "later"))
+        styles = Styles(render_tool, tmp) if scenario not in ("noxss", "later") else None
         try:
             SCENARIOS[scenario](s, saver_folder, styles)
         finally:

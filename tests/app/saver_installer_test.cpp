@@ -65,6 +65,7 @@ struct Home {
         places.list = (root / "home/.xscreensaver").string();
         places.path = {(root / "bin").string()};
         places.hackFolders = {(root / "libexec/xscreensaver").string()};
+        places.listNote = (root / "home/.local/state/glimfen-desktop/xscreensaver-entry").string();
         writeFile(root / "bin/xscreensaver-settings", "#!/bin/sh\n", fs::perms(0755));
         writeFile(root / "bin/xscreensaver-demo", "#!/bin/sh\n", fs::perms(0755));
         writeFile(root / "libexec/xscreensaver/xscreensaver-gl-visual", "#!/bin/sh\n", fs::perms(0755));
@@ -113,7 +114,111 @@ TEST(SaverInstaller, InstallsAndKeepsTheCopyFresh)
         remember(h);
     };
 
+    const std::string withoutOurs = "mode: one\nprograms: \\\n  maze -root \\n\\\n\n";
     const std::vector<Row> rows = {
+        {"XScreenSaver installed after the saver: listed at the next launch, once",
+         [](Home& h) {
+             const std::vector<std::string> path = h.places.path;
+             h.places.path = {(h.root / "empty").string()};
+             const SaverInstall r = SaverInstaller::install(h.places, *h.prefs);
+             ASSERT_TRUE(r.copied) << r.copyError;
+             ASSERT_FALSE(r.xscreensaver.installed());
+             ASSERT_FALSE(fs::exists(h.places.list));
+             h.places.path = path; // now it is there, with a list of the user's
+             writeFile(h.places.list, "mode: one\nprograms: \\\n  maze -root \\n\\\n\n");
+         },
+         Action::sync, true,
+         [](Home& h, const SaverInstall&, Synced s) {
+             EXPECT_EQ(s, Synced::upToDate);
+             const auto listed = h.listed();
+             ASSERT_EQ(listed.size(), 2u);
+             EXPECT_EQ(listed[0].program, "maze");
+             EXPECT_EQ(listed[1].program, h.places.installedProgram());
+             EXPECT_EQ(listed[1].visual, "GL");
+             EXPECT_TRUE(fs::exists(h.places.listNote));
+             // The next launch adds nothing more.
+             EXPECT_EQ(SaverInstaller::sync(h.places, *h.prefs), Synced::upToDate);
+             EXPECT_EQ(h.listed().size(), 2u);
+         }},
+        {"XScreenSaver later, no ~/.xscreensaver yet: made with our entry",
+         [](Home& h) {
+             const std::vector<std::string> path = h.places.path;
+             h.places.path = {(h.root / "empty").string()};
+             ASSERT_TRUE(SaverInstaller::install(h.places, *h.prefs).copied);
+             h.places.path = path;
+         },
+         Action::sync, true,
+         [](Home& h, const SaverInstall&, Synced s) {
+             EXPECT_EQ(s, Synced::upToDate);
+             ASSERT_EQ(h.listed().size(), 1u);
+             EXPECT_EQ(h.listed()[0].program, h.places.installedProgram());
+         }},
+        {"removed in XScreenSaver's dialog: not listed again",
+         [&installFirst, withoutOurs](Home& h) {
+             installFirst(h);
+             ASSERT_EQ(h.listed().size(), 1u);
+             writeFile(h.places.list, withoutOurs);
+         },
+         Action::sync, true,
+         [withoutOurs](Home& h, const SaverInstall&, Synced s) {
+             EXPECT_EQ(s, Synced::upToDate);
+             EXPECT_EQ(readFile(h.places.list), withoutOurs);
+         }},
+        {"listed before notes were kept: noted, so that a removal is kept too",
+         [&installFirst](Home& h) {
+             installFirst(h);
+             fs::remove(h.places.listNote);
+         },
+         Action::sync, true,
+         [withoutOurs](Home& h, const SaverInstall&, Synced s) {
+             EXPECT_EQ(s, Synced::upToDate);
+             EXPECT_EQ(h.listed().size(), 1u);
+             EXPECT_TRUE(fs::exists(h.places.listNote));
+             writeFile(h.places.list, withoutOurs);
+             EXPECT_EQ(SaverInstaller::sync(h.places, *h.prefs), Synced::upToDate);
+             EXPECT_EQ(readFile(h.places.list), withoutOurs);
+         }},
+        {"installed again from the panel after a removal: listed again",
+         [&installFirst, withoutOurs](Home& h) {
+             installFirst(h);
+             writeFile(h.places.list, withoutOurs);
+         },
+         Action::install, true,
+         [](Home& h, const SaverInstall& r, Synced) {
+             ASSERT_TRUE(r.copied) << r.copyError;
+             EXPECT_EQ(r.list.outcome, FileEdit::Outcome::appended);
+             EXPECT_EQ(h.listed().size(), 2u);
+         }},
+        {"half-made copies of a stopped install: removed at launch",
+         [&installFirst](Home& h) {
+             installFirst(h);
+             const fs::path parent = h.installed().parent_path();
+             writeFile(parent / ".saver-new-Ab12Cd/glimfen-saver", "half", fs::perms(0755));
+             writeFile(parent / ".saver-new-Ab12Cd/resources/shaders/Shaders.glsl", "half");
+             writeFile(parent / ".saver-new-Xy34Zw.old/VERSION", "1.8\n");
+             writeFile(parent / "notes", "the user's");
+         },
+         Action::sync, true,
+         [&previous](Home& h, const SaverInstall&, Synced s) {
+             EXPECT_EQ(s, Synced::upToDate);
+             EXPECT_EQ(inodeOf(h.installed()), previous);
+             const fs::path parent = h.installed().parent_path();
+             EXPECT_FALSE(fs::exists(parent / ".saver-new-Ab12Cd"));
+             EXPECT_FALSE(fs::exists(parent / ".saver-new-Xy34Zw.old"));
+             EXPECT_EQ(readFile(parent / "notes"), "the user's");
+             EXPECT_EQ(readFile(h.installed() / "VERSION"), "1.9\n");
+         }},
+        {"half-made copy beside an out-of-date one: removed, the copy made",
+         [](Home& h) {
+             writeFile(h.installed() / "glimfen-saver", "old", fs::perms(0755));
+             writeFile(h.installed() / "VERSION", "1.0\n");
+             writeFile(h.installed().parent_path() / ".saver-new-Qw56Er/VERSION", "1.9\n");
+         },
+         Action::sync, true,
+         [](Home& h, const SaverInstall&, Synced s) {
+             EXPECT_EQ(s, Synced::copied);
+             h.expectInstalled();
+         }},
         {"first install", nullptr, Action::install, false,
          [](Home& h, const SaverInstall& r, Synced) {
              ASSERT_TRUE(r.copied) << r.copyError;

@@ -2,6 +2,17 @@
 // was found or why nothing could be, and nothing else happens (no announcement, no
 // browser, no request beyond the feed's).
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QLabel>
 #include <QPushButton>
 
 #include "updates_fixture.h"
@@ -222,6 +233,143 @@ TEST_F(UpdateChecks, OneCheckAtATime)
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(windowText(*updates), "Couldn't check for updates: the server did not answer within 0.4 s.");
+}
+
+} // namespace
+} // namespace glimfen::test
+
+namespace glimfen::test {
+namespace {
+
+// Watches a FIFO from another thread while the GUI thread works: whoever opens it for
+// reading is found out (a writer can then open it without blocking), counted, and let go
+// (the writer closes at once, so the reader sees the end of the file instead of hanging).
+// The GUI thread must also come back: the window of a description that hangs it, or makes
+// it read an endless file, is never shown, and the watchdog ends the program with a
+// message instead of letting it hang or eat the machine's memory.
+class FifoWatch {
+public:
+    explicit FifoWatch(std::string path) : m_path(std::move(path))
+    {
+        if (::mkfifo(m_path.c_str(), 0600) != 0)
+            throw std::runtime_error("cannot make a FIFO");
+        m_thread = std::thread([this] { watch(); });
+    }
+    ~FifoWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::unlink(m_path.c_str());
+    }
+    // The GUI thread is expected back within `ms` from now.
+    void expectBackWithin(int ms) { m_deadline = steadyMs() + ms; }
+    void back() { m_deadline = 0; }
+    int opened() const { return m_opened; }
+
+private:
+    static long long steadyMs()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    static long residentMiB()
+    {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0)
+                return std::stol(line.substr(6)) / 1024;
+        return 0;
+    }
+    void watch()
+    {
+        while (!m_stop) {
+            const int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                ++m_opened;
+                ::close(fd);
+            }
+            const long long deadline = m_deadline;
+            if ((deadline != 0 && steadyMs() > deadline) || residentMiB() > 1024) {
+                std::fprintf(stderr, "FAILED: the GUI thread did not come back with the update window "
+                                     "(it hangs, or reads an endless file: %ld MiB resident)\n",
+                             residentMiB());
+                std::_Exit(1);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    std::string m_path;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long long> m_deadline{0};
+    std::atomic<int> m_opened{0};
+    std::thread m_thread;
+};
+
+// The description is input from the network: the window shows its text and nothing it
+// names is loaded (style sheets, images: a FIFO would hang the GUI thread, /dev/zero fill
+// its memory), and no part of it becomes a link, however it is encoded.
+TEST_F(UpdateChecks, DescriptionIsShownAsTextAndLoadsNothing)
+{
+    const std::string fifo = (dir.path() + "/fifo").toStdString();
+    FifoWatch watch(fifo);
+    const QString f = QString::fromStdString(fifo);
+    struct Row {
+        const char* name;
+        QString description; // as the item's text (escaped into the XML)
+        QString shown;       // the window's informative text
+    };
+    const std::vector<Row> rows = {
+        {"plain text with < and &", "Faster start < 1 s & fewer wake-ups; a&b <3",
+         "Faster start < 1 s & fewer wake-ups; a&b <3"},
+        {"HTML: its text", "<p>What is <b>new</b>: more &amp; better.</p>", "What is new: more & better."},
+        {"style sheet link to /dev/zero", "<b>Notes</b><link rel=\"stylesheet\" type=\"text/css\" href=\"/dev/zero\">",
+         "Notes"},
+        {"style sheet link to a FIFO", "<b>Notes</b><link rel=\"stylesheet\" type=\"text/css\" href=\"" + f + "\">",
+         "Notes"},
+        {"@import of a FIFO", "<style>@import url(\"" + f + "\");</style>Notes", "Notes"},
+        {"@import of /dev/zero", "<style>@import \"file:///dev/zero\";</style>Notes", "Notes"},
+        {"image from a FIFO", "<img src=\"" + f + "\">Notes", "Notes"},
+        {"link to a local file", "<a href=\"file:///etc/passwd\">release notes</a>", "release notes"},
+        // Text that comes out of the HTML as markup is still only text.
+        {"escaped link to a local file", "&lt;a href=\"file:///etc/passwd\"&gt;notes&lt;/a&gt;",
+         "<a href=\"file:///etc/passwd\">notes</a>"},
+        {"escaped image from a FIFO", "&lt;img src=\"" + f + "\"&gt;", "<img src=\"" + f + "\">"},
+        {"escaped style sheet link to /dev/zero",
+         "&lt;link rel=\"stylesheet\" type=\"text/css\" href=\"/dev/zero\"&gt;&lt;b&gt;x&lt;/b&gt;",
+         "<link rel=\"stylesheet\" type=\"text/css\" href=\"/dev/zero\"><b>x</b>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray item = "<item><title>Version 2.0</title><link>https://glimfen.example/download</link>"
+                                "<description>" + row.description.toHtmlEscaped().toUtf8() + "</description>"
+                                "<enclosure url=\"https://glimfen.example/a.tar.gz\" sparkle:version=\"2.0\"/></item>";
+        server.route("/feed.xml", feed("<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/"
+                                       "xml-namespaces/sparkle\"><channel>" + item + "</channel></rss>"));
+        setFeed(server.url("/feed.xml").toString());
+        auto updates = make();
+        const int before = finished;
+        watch.expectBackWithin(5000);
+        updates->checkForUpdates();
+        spinUntil([&] { return finished > before; });
+        ASSERT_NE(updates->window(), nullptr);
+        // Drawn once, as a person would see it (a label lays its text out, and loads what
+        // rich text names, when it is shown).
+        updates->window()->grab();
+        watch.back();
+        EXPECT_TRUE(updates->window()->isVisible());
+        EXPECT_EQ(windowText(*updates), "Glimfen Desktop 2.0 is available (you have 1.9).");
+        EXPECT_EQ(updates->window()->informativeText(), row.shown);
+        auto* label = updates->window()->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), row.shown);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_FALSE(label->openExternalLinks());
+        EXPECT_FALSE(label->textInteractionFlags() & Qt::LinksAccessibleByMouse);
+        EXPECT_EQ(watch.opened(), 0) << "the FIFO was opened";
+        EXPECT_TRUE(opened.empty());
+    }
 }
 
 } // namespace

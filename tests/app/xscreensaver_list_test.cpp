@@ -3,8 +3,11 @@
 // bytes, every other byte kept), or an entry of ours pointed at the new path in place, or
 // the input unchanged with an error. Then the file on disk: a linked file, no file.
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -237,4 +240,84 @@ TEST(XScreenSaverList, FileOnDisk)
     fs::remove(list);
     fs::create_directory(list);
     EXPECT_EQ(addToFile(list, kPath, true).outcome, FileEdit::Outcome::failed);
+}
+
+// XScreenSaver's settings dialog saves the whole file (a new file renamed over it) when the
+// user changes anything: a save that lands between our read and our rename is kept, and
+// our edit is made again on it; a file that keeps changing is left as the other program
+// wrote it.
+TEST(XScreenSaverList, SaveByAnotherProgramMeanwhileIsKept)
+{
+    const std::string before = "mode: one\nselected: 0\nprograms: \\\n  maze -root \\n\\\n\n";
+    const std::string saved = "mode: random\nselected: 1\nprograms: \\\n  maze -root \\n\\\n  xeyes \\n\\\n\n";
+    // The dialog's way of saving: a new file renamed over the old.
+    const auto save = [](const fs::path& p, const std::string& text) {
+        writeFile(p.string() + ".dialog", text);
+        fs::rename(p.string() + ".dialog", p);
+    };
+    // An editor's way: the same file written again in place, the same size.
+    const auto rewrite = [](const fs::path& p, const std::string& text) {
+        std::ofstream(p, std::ios::binary | std::ios::in | std::ios::out) << text;
+    };
+    struct Row {
+        const char* name;
+        std::optional<std::string> start; // none: no file yet
+        bool refresh = false;
+        int saves = 1;                    // how many attempts see a save in between
+        bool inPlace = false;
+        FileEdit::Outcome outcome;
+        std::string mode;                 // the "mode" the file ends with
+        std::size_t entries;              // and how many entries its list has
+    };
+    const std::string old = "programs: \\\n  maze -root \\n\\\n- \"Glimfen Desktop\" /old/glimfen-saver --root \\n\\\n\n";
+    const std::vector<Row> rows = {
+        {"add: saved once in between", before, false, 1, false, FileEdit::Outcome::appended, "random", 3},
+        {"add: rewritten in place, same size", before, false, 1, true, FileEdit::Outcome::appended, "mode: two", 2},
+        {"add: no file, then the dialog's first save", std::nullopt, false, 1, false, FileEdit::Outcome::appended,
+         "random", 3},
+        {"add: saved at every attempt", before, false, 2, false, FileEdit::Outcome::failed, "random", 2},
+        {"refresh: saved once in between", "mode: one\n" + old, true, 1, false, FileEdit::Outcome::updated, "random",
+         3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const fs::path list = dir.path / ".xscreensaver";
+        if (row.start) {
+            writeFile(list, *row.start);
+            // An hour old, so that a rewrite now has another modification time.
+            fs::last_write_time(list, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        }
+        int attempts = 0;
+        const auto meanwhile = [&] {
+            if (attempts++ >= row.saves)
+                return;
+            std::string text = saved;
+            if (row.refresh)
+                text = "mode: random\n" + old.substr(0, old.size() - 1) + "  xeyes \\n\\\n\n";
+            if (row.inPlace) {
+                text = *row.start;
+                text.replace(text.find("mode: one"), 9, "mode: two");
+                rewrite(list, text);
+                return;
+            }
+            save(list, text + (attempts == 2 ? "! saved again\n" : ""));
+        };
+        const FileEdit r = row.refresh ? refreshFile(list.string(), kPath, meanwhile)
+                                       : addToFile(list.string(), kPath, true, meanwhile);
+        EXPECT_EQ(r.outcome, row.outcome) << r.error;
+        EXPECT_EQ(attempts, 2) << "one attempt more after a change, no third";
+        const std::string text = readFile(list);
+        EXPECT_NE(text.find(row.mode), std::string::npos) << text;
+        EXPECT_EQ(entries(text).size(), row.entries) << text;
+        if (row.outcome == FileEdit::Outcome::failed) {
+            EXPECT_NE(r.error.find("changed"), std::string::npos) << r.error;
+            EXPECT_NE(text.find("! saved again"), std::string::npos) << "the other program's last save stays";
+        } else {
+            const auto listed = entries(text);
+            EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [](const Entry& e) { return e.program == kPath; }), 1);
+        }
+        // No new file left beside it.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), {}), 1);
+    }
 }
