@@ -252,7 +252,7 @@ TEST(XScreenSaverList, SaveByAnotherProgramMeanwhileIsKept)
     const std::string saved = "mode: random\nselected: 1\nprograms: \\\n  maze -root \\n\\\n  xeyes \\n\\\n\n";
     // The dialog's way of saving: a new file renamed over the old.
     const auto save = [](const fs::path& p, const std::string& text) {
-        writeFile(p.string() + ".dialog", text);
+        writeText(p.string() + ".dialog", text);
         fs::rename(p.string() + ".dialog", p);
     };
     // An editor's way: the same file written again in place, the same size.
@@ -281,10 +281,10 @@ TEST(XScreenSaverList, SaveByAnotherProgramMeanwhileIsKept)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TempDir dir;
-        const fs::path list = dir.path / ".xscreensaver";
+        TempFolder dir;
+        const fs::path list = dir.path() / ".xscreensaver";
         if (row.start) {
-            writeFile(list, *row.start);
+            writeText(list, *row.start);
             // An hour old, so that a rewrite now has another modification time.
             fs::last_write_time(list, fs::file_time_type::clock::now() - std::chrono::hours(1));
         }
@@ -307,7 +307,7 @@ TEST(XScreenSaverList, SaveByAnotherProgramMeanwhileIsKept)
                                        : addToFile(list.string(), kPath, true, meanwhile);
         EXPECT_EQ(r.outcome, row.outcome) << r.error;
         EXPECT_EQ(attempts, 2) << "one attempt more after a change, no third";
-        const std::string text = readFile(list);
+        const std::string text = readText(list);
         EXPECT_NE(text.find(row.mode), std::string::npos) << text;
         EXPECT_EQ(entries(text).size(), row.entries) << text;
         if (row.outcome == FileEdit::Outcome::failed) {
@@ -318,6 +318,6 @@ TEST(XScreenSaverList, SaveByAnotherProgramMeanwhileIsKept)
             EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [](const Entry& e) { return e.program == kPath; }), 1);
         }
         // No new file left beside it.
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), {}), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
     }
 }
