@@ -16,9 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/autostart_entry.h"
-#include "app/panel_items.h"
-#include "app/panel_model.h"
+#include "app/panel/autostart_entry.h"
+#include "app/panel/panel_items.h"
+#include "app/panel/panel_model.h"
 #include "settings/defaults_store.h"
 #include "settings/prefs.h"
 

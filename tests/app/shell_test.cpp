@@ -6,8 +6,8 @@
 #include <QColor>
 #include <QImage>
 
-#include "app/brand.h"
-#include "app/panel_window.h"
+#include "app/look/brand.h"
+#include "app/panel/panel_window.h"
 
 using namespace glimfen;
 
@@ -92,7 +92,7 @@ TEST(PanelWindow, SitsNextToItsAnchorInsideTheScreen)
     EXPECT_EQ(panelPosition({3190, 0, 10, 10}, size, right, right), QPoint(2840, 14));
 }
 
-#include "app/still_reasons.h"
+#include "app/panel/still_reasons.h"
 
 TEST(StillReasons, NamesScreensAsTheEditorDoes)
 {

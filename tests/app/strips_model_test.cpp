@@ -7,9 +7,9 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "app/brand.h"
-#include "app/screen_tile.h"
-#include "app/strips_model.h"
+#include "app/look/brand.h"
+#include "app/strips/screen_tile.h"
+#include "app/strips/strips_model.h"
 #include "settings/defaults_store.h"
 #include "settings/prefs.h"
 

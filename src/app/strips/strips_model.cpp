@@ -1,4 +1,4 @@
-#include "app/strips_model.h"
+#include "app/strips/strips_model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <QSizeF>
 #include <QVariantMap>
 
-#include "app/panel_model.h"
+#include "app/panel/panel_model.h"
 #include "settings/prefs.h"
 
 namespace glimfen {

@@ -1,4 +1,4 @@
-#include "app/tray.h"
+#include "app/shell/tray.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <xcb/xcb.h>
 
-#include "app/brand.h"
+#include "app/look/brand.h"
 
 Q_LOGGING_CATEGORY(glimfenTray, "glimfen.tray", QtInfoMsg)
 

@@ -1,4 +1,4 @@
-#include "app/update_state.h"
+#include "app/updates/update_state.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 #include <QDBusConnection>
 #include <QObject>
 
-#include "app/updates.h"
+#include "app/updates/updates.h"
 
 namespace glimfen {
 

@@ -1,4 +1,4 @@
-#include "app/app_shell.h"
+#include "app/shell/app_shell.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -14,16 +14,16 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/brand.h"
-#include "app/control_service.h"
-#include "app/panel_items.h"
-#include "app/panel_model.h"
-#include "app/panel_window.h"
-#include "app/saver_installer.h"
-#include "app/still_reasons.h"
-#include "app/strips_model.h"
-#include "app/tray.h"
-#include "app/updates.h"
+#include "app/look/brand.h"
+#include "app/shell/control_service.h"
+#include "app/panel/panel_items.h"
+#include "app/panel/panel_model.h"
+#include "app/panel/panel_window.h"
+#include "app/saver_install/saver_installer.h"
+#include "app/panel/still_reasons.h"
+#include "app/strips/strips_model.h"
+#include "app/shell/tray.h"
+#include "app/updates/updates.h"
 #include "base/resource_path.h"
 #include "desktop/desktop_controller.h"
 #include "desktop/engine_page.h"

@@ -1,11 +1,11 @@
-#include "app/screen_tile.h"
+#include "app/strips/screen_tile.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantMap>
 
-#include "app/brand.h"
+#include "app/look/brand.h"
 
 namespace glimfen {
 

@@ -1,4 +1,4 @@
-#include "app/brand.h"
+#include "app/look/brand.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,4 +1,4 @@
-#include "app/control_service.h"
+#include "app/shell/control_service.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "app/panel_items.h"
+#include "app/panel/panel_items.h"
 
 #include <map>
 
@@ -12,9 +12,9 @@
 #include <QRadialGradient>
 #include <QSvgRenderer>
 
-#include "app/brand.h"
+#include "app/look/brand.h"
 #include "base/resource_path.h"
-#include "app/screen_tile.h"
+#include "app/strips/screen_tile.h"
 
 namespace glimfen {
 

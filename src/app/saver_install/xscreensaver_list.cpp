@@ -1,4 +1,4 @@
-#include "app/xscreensaver_list.h"
+#include "app/saver_install/xscreensaver_list.h"
 
 #include <algorithm>
 #include <cerrno>

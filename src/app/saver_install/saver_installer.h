@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/xscreensaver_list.h"
+#include "app/saver_install/xscreensaver_list.h"
 
 namespace glimfen {
 

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/saver_installer.h"
+#include "app/saver_install/saver_installer.h"
 
 class QLabel;
 class QMessageBox;

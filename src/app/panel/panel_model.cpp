@@ -1,12 +1,12 @@
-#include "app/panel_model.h"
+#include "app/panel/panel_model.h"
 
 #include <cmath>
 
 #include <QLoggingCategory>
 #include <QVariantMap>
 
-#include "app/autostart_entry.h"
-#include "app/brand.h"
+#include "app/panel/autostart_entry.h"
+#include "app/look/brand.h"
 #include "engine/catalogue.h"
 #include "settings/prefs.h"
 

@@ -1,4 +1,4 @@
-#include "app/appcast.h"
+#include "app/updates/appcast.h"
 
 #include <QXmlStreamReader>
 

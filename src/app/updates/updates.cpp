@@ -1,4 +1,4 @@
-#include "app/updates.h"
+#include "app/updates/updates.h"
 
 #include <QDBusConnection>
 #include <QDesktopServices>
@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QTextDocumentFragment>
 
-#include "app/desktop_notifier.h"
-#include "app/update_state.h"
+#include "app/updates/desktop_notifier.h"
+#include "app/updates/update_state.h"
 #include "settings/defaults_store.h"
 
 namespace glimfen {

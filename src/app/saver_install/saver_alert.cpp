@@ -1,4 +1,4 @@
-#include "app/saver_alert.h"
+#include "app/saver_install/saver_alert.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/panel_items.h"
+#include "app/panel/panel_items.h"
 #include "settings/prefs.h"
 
 Q_DECLARE_LOGGING_CATEGORY(glimfenInstaller)

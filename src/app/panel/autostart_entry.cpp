@@ -1,4 +1,4 @@
-#include "app/autostart_entry.h"
+#include "app/panel/autostart_entry.h"
 
 #include <cerrno>
 #include <cstring>

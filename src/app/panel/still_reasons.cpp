@@ -1,4 +1,4 @@
-#include "app/still_reasons.h"
+#include "app/panel/still_reasons.h"
 
 #include <algorithm>
 

@@ -40,7 +40,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/appcast.h"
+#include "app/updates/appcast.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;

@@ -1,4 +1,4 @@
-#include "app/saver_installer.h"
+#include "app/saver_install/saver_installer.h"
 
 #include <cerrno>
 #include <cstdio>

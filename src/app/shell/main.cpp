@@ -9,9 +9,9 @@
 
 #include <QCoreApplication>
 
-#include "app/app_shell.h"
-#include "app/control_service.h"
-#include "app/updates.h"
+#include "app/shell/app_shell.h"
+#include "app/shell/control_service.h"
+#include "app/updates/updates.h"
 #include "settings/defaults_command.h"
 
 namespace {
