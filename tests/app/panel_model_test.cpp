@@ -17,8 +17,11 @@
 #include <QTest>
 
 #include "app/panel/autostart_entry.h"
-#include "app/panel/panel_items.h"
+#include "app/look/brand_colours.h"
+#include "app/look/symbol_provider.h"
+#include "app/panel/panel_actions.h"
 #include "app/panel/panel_model.h"
+#include "app/panel/thumbnails.h"
 #include "settings/defaults_store.h"
 #include "settings/prefs.h"
 
@@ -145,13 +148,19 @@ TEST(PanelModel, ListsAndReload)
     Fixture f;
     f.prefs.setStyle("fireflies");
     auto m = f.model();
-    EXPECT_EQ(m->nativeStyles().size(), 24);
-    EXPECT_TRUE(m->otherStyles().isEmpty());
-    EXPECT_EQ(m->nativeStyles().first().toMap().value("id").toString(), QString::fromStdString(Prefs::styles()[0].id));
-    QStringList ids;
-    for (const QVariant& p : m->palettes())
-        ids << p.toMap().value("id").toString();
-    EXPECT_EQ(ids, (QStringList{"own", "ember", "forest"}));
+    EXPECT_EQ(m->nativeStyles()->count(), 24);
+    EXPECT_EQ(m->otherStyles()->count(), 0);
+    EXPECT_EQ(m->nativeStyles()->choices().front().id, QString::fromStdString(Prefs::styles()[0].id));
+    auto ids = [](const ChoiceList& list) {
+        QStringList out;
+        for (const ChoiceList::Choice& c : list.choices())
+            out << c.id + QLatin1Char('=') + c.caption;
+        return out;
+    };
+    EXPECT_EQ(ids(*m->palettes()), (QStringList{"own=Own", "ember=Ember", "forest=Forest"}));
+    EXPECT_EQ(m->nativeStyles()->selected(), QStringLiteral("fireflies"));
+    EXPECT_EQ(m->palettes()->selected(), QStringLiteral("own"));
+    EXPECT_TRUE(m->offersPalettes());
 
     // Another process writes (as `defaults write` does); reload shows it, running no handler.
     DefaultsStore other(f.store.path());
@@ -166,6 +175,36 @@ TEST(PanelModel, ListsAndReload)
     EXPECT_EQ(speedSpy.count(), 1);
     EXPECT_EQ(f.desktop.applies, 0);
     EXPECT_EQ(f.desktop.runningPasses, 0);
+    // The lists follow: snow chosen in the grid, snow's colours listed.
+    EXPECT_EQ(m->nativeStyles()->selected(), QStringLiteral("snow"));
+    EXPECT_EQ(m->palettes()->choices().front().id, QStringLiteral("own"));
+    EXPECT_EQ(m->palettes()->selected(), m->palette());
+}
+
+TEST(PanelModel, ChoosingChangesOnlyTheRowsConcerned)
+{
+    Fixture f;
+    f.prefs.setStyle("aurora");
+    auto m = f.model();
+    ChoiceList& styles = *m->nativeStyles();
+    QSignalSpy changed(&styles, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&styles, &QAbstractItemModel::modelReset);
+    m->setStyle(QStringLiteral("snow"));
+    EXPECT_EQ(reset.count(), 0); // the tiles stay (and keep the keyboard focus)
+    ASSERT_EQ(changed.count(), 2);
+    auto selectedAt = [&](int row) { return styles.data(styles.index(row), ChoiceList::SelectedRole).toBool(); };
+    for (int row = 0; row < styles.count(); ++row)
+        EXPECT_EQ(selectedAt(row), styles.choices()[std::size_t(row)].id == QStringLiteral("snow")) << row;
+
+    // Another style's colours replace the list; a palette choice changes two rows of it.
+    QSignalSpy palettesReset(m->palettes(), &QAbstractItemModel::modelReset);
+    m->setStyle(QStringLiteral("aurora"));
+    EXPECT_EQ(palettesReset.count(), 1);
+    const QString other = m->palettes()->choices().back().id;
+    QSignalSpy paletteRows(m->palettes(), &QAbstractItemModel::dataChanged);
+    m->setPalette(other);
+    EXPECT_EQ(paletteRows.count(), 2);
+    EXPECT_EQ(m->palettes()->selected(), other);
 }
 
 TEST(PanelModel, StartAtLoginShowsWhatTookEffect)
@@ -260,11 +299,12 @@ struct PanelViewFixture : Fixture {
     PanelViewFixture()
     {
         actions.onQuit = [this] { ++quits; };
-        registerPanelTypes(*view.engine(), brand);
+        BrandColours::provide(&brand);
+        prepareEngine(*view.engine());
         view.setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue<QObject*>(m.get())},
                                    {QStringLiteral("actions"), QVariant::fromValue<QObject*>(&actions)}});
         view.setResizeMode(QQuickView::SizeViewToRootObject);
-        view.setSource(QUrl(QStringLiteral("qrc:/glimfen/qml/PanelView.qml")));
+        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/PanelView.qml")));
         view.show();
         if (!QTest::qWaitForWindowExposed(&view))
             ADD_FAILURE() << "the panel view was never exposed";
@@ -320,7 +360,7 @@ TEST(PanelView, GridTilesAndSwatches)
     // which offers only its own colours) shows no Colours block.
     EXPECT_TRUE(f.item(QStringLiteral("coloursBlock"))->isVisible());
     f.m->setStyle(QStringLiteral("no-such-style"));
-    ASSERT_EQ(f.m->palettes().size(), 1);
+    ASSERT_EQ(f.m->palettes()->count(), 1);
     EXPECT_FALSE(f.item(QStringLiteral("coloursBlock"))->isVisible());
 }
 
@@ -382,12 +422,13 @@ TEST(PanelView, BrandReachesEveryEngine)
     // The panel and the edge-strips editor each have their own QML engine; both read the
     // shell's one Brand, whichever used it first.
     BrandColours brand{true};
+    BrandColours::provide(&brand);
     const QByteArray source = "import QtQuick\nimport Glimfen\nQtObject { property color c: Brand.tealText }\n";
     std::vector<std::unique_ptr<QQmlEngine>> engines;
     std::vector<std::unique_ptr<QObject>> objects;
     for (int i = 0; i < 2; ++i) {
         engines.push_back(std::make_unique<QQmlEngine>());
-        registerPanelTypes(*engines.back(), brand);
+        prepareEngine(*engines.back());
         QQmlComponent component(engines.back().get());
         component.setData(source, QUrl(QStringLiteral("brand.qml")));
         objects.emplace_back(component.create());

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "app/look/brand.h"
@@ -175,6 +176,36 @@ TEST(StripsModel, MapAndTexts)
     EXPECT_EQ(StripsModel::pointsText(80), QStringLiteral("80 pt"));
     EXPECT_EQ(StripsModel::percentText(0.257), QStringLiteral("26%"));
     EXPECT_EQ(StripsModel::percentText(1.0), QStringLiteral("100%"));
+}
+
+TEST(StripsModel, EveryEditNotifiesTheEdgesAndTheMap)
+{
+    Fixture f;
+    f.desktop.connected = {{"A", 1, {0, 0, 1920, 1080}}, {"B", 2, {1920, 0, 1920, 1080}}};
+    StripsModel m(f.prefs, f.desktop);
+    m.setScreenID(QStringLiteral("A"));
+    QSignalSpy edges(&m, &StripsModel::stripsChanged), map(&m, &StripsModel::mapChanged);
+    m.setStripOn(1, true);
+    m.setStripWidth(1, 179.9);
+    m.setStripDarkness(1, 0.257);
+    EXPECT_EQ(edges.count(), 3);
+    EXPECT_EQ(map.count(), 3);
+    const QVariantMap right = m.edges()[1].toMap();
+    EXPECT_TRUE(right["on"].toBool());
+    EXPECT_EQ(right["name"].toString(), QStringLiteral("Right edge"));
+    EXPECT_EQ(right["widthText"].toString(), QStringLiteral("179 pt"));
+    EXPECT_EQ(right["darknessText"].toString(), QStringLiteral("26%"));
+    // The selected screen's tile shows the edit; selecting another moves the outline.
+    auto tile = [&](int i) { return m.currentMapTiles()[i].toMap(); };
+    EXPECT_TRUE(tile(0)["selected"].toBool());
+    EXPECT_TRUE(tile(0)["strips"].toList()[1].toMap()["on"].toBool());
+    m.setScreenID(QStringLiteral("B"));
+    EXPECT_EQ(map.count(), 5); // the selection and the loaded strips
+    EXPECT_TRUE(tile(1)["selected"].toBool());
+    EXPECT_FALSE(m.edges()[1].toMap()["on"].toBool()); // B's own strips
+    m.setMapBounds(QSizeF(200, 100));
+    EXPECT_EQ(map.count(), 6);
+    EXPECT_EQ(m.currentMapSize(), m.mapSize(200, 100));
 }
 
 TEST(ScreenTile, DrawsStripsScaledToTheTile)

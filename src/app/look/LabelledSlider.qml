@@ -10,7 +10,6 @@ RowLayout {
     required property real value
     property real from: 0
     property real to: 1
-    property var format: null
     property string valueText: ""
     signal moved(real value)
 
@@ -30,7 +29,7 @@ RowLayout {
         value: row.value
         scale: 1
         Accessible.name: row.title
-        onMoved: row.moved(value)
+        onMoved: row.moved(slider.value)
     }
     Text {
         objectName: "valueText"

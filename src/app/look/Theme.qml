@@ -3,7 +3,7 @@ import QtQuick
 
 // Sizes and text styles of the panel and the editor, relative to the system font.
 QtObject {
-    readonly property font base: Qt.application.font
+    readonly property font base: Application.font
     readonly property real basePixels: base.pixelSize > 0 ? base.pixelSize : base.pointSize * 4 / 3
 
     function sized(scale, weight) {
@@ -19,8 +19,12 @@ QtObject {
     readonly property font smallCaption: sized(0.7, Font.Normal)
     readonly property font tileName: Qt.font({ family: base.family, pixelSize: Math.round(10 * 4 / 3), weight: Font.DemiBold })
 
-    // Control sizes: large, small and mini as scales of the standard controls.
+    // Control sizes: large, small and mini as scales of the standard controls; a regular
+    // switch is 38 x 22 points.
     readonly property real large: 1.15
+    readonly property real regular: 1.0
     readonly property real small: 0.85
     readonly property real mini: 0.72
+    readonly property real switchWidth: 38
+    readonly property real switchHeight: 22
 }

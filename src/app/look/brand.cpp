@@ -1,19 +1,11 @@
 #include "app/look/brand.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusReply>
-#include <QDBusVariant>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPalette>
 
 namespace glimfen::Brand {
 
 QColor teal() { return QColor(15, 138, 131); }
-
-QColor tealText(bool dark) { return dark ? QColor(95, 211, 203) : QColor(11, 94, 89); }
 
 QColor hex(const QString& text)
 {
@@ -37,39 +29,6 @@ QColor hex(const QString& text)
     if (!ok)
         value = 0;
     return QColor(int((value >> 16) & 255), int((value >> 8) & 255), int(value & 255));
-}
-
-bool darkAppearance(int portalScheme, const QColor& windowColour)
-{
-    if (portalScheme == 1)
-        return true;
-    if (portalScheme == 2)
-        return false;
-    return windowColour.lightnessF() < 0.5;
-}
-
-bool darkAppearance()
-{
-    // GLIMFEN_APPEARANCE=dark or light overrides what the desktop says.
-    const QByteArray forced = qgetenv("GLIMFEN_APPEARANCE");
-    if (forced == "dark" || forced == "light")
-        return forced == "dark";
-    int scheme = 0;
-    // The portal answers within a moment or not at all; a short time-out keeps start-up
-    // quick on desktops without one.
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
-    call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 300);
-    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-        // The value comes wrapped in one or two variants, depending on the portal version.
-        QVariant v = reply.arguments().first();
-        for (int i = 0; i < 2 && v.canConvert<QDBusVariant>(); ++i)
-            v = v.value<QDBusVariant>().variant();
-        scheme = v.toInt();
-    }
-    return darkAppearance(scheme, QGuiApplication::palette().color(QPalette::Window));
 }
 
 QImage menuBarIcon(int pixels, const QColor& colour)

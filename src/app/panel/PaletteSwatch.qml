@@ -3,24 +3,28 @@ import QtQuick.Controls
 import Glimfen
 
 // One colour choice: a circle swept through c1, c2, bg and c1 again, with its caption.
+// The properties are the palette list's roles (ChoiceList).
 Column {
     id: swatch
-    required property string paletteId
+    required property string choiceId
     required property string name
+    required property string caption
     required property color bg
     required property color c1
     required property color c2
-    property bool selected: false
+    required property bool selected
     signal activated()
+
+    objectName: "swatch-" + choiceId
 
     spacing: 3
     activeFocusOnTab: true
     Accessible.role: Accessible.RadioButton
-    Accessible.name: name
-    Accessible.checked: selected
-    Accessible.onPressAction: activated()
-    Keys.onSpacePressed: activated()
-    Keys.onReturnPressed: activated()
+    Accessible.name: swatch.name
+    Accessible.checked: swatch.selected
+    Accessible.onPressAction: swatch.activated()
+    Keys.onSpacePressed: swatch.activated()
+    Keys.onReturnPressed: swatch.activated()
 
     Item {
         width: 26; height: 26
@@ -29,7 +33,7 @@ Column {
             id: ring
             anchors.fill: parent
             onPaint: {
-                var ctx = getContext("2d")
+                var ctx = ring.getContext("2d")
                 ctx.reset()
                 var g = ctx.createConicalGradient(13, 13, 0)
                 g.addColorStop(0.0, swatch.c1)
@@ -59,12 +63,12 @@ Column {
     }
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
-        text: swatch.paletteId === "own" ? "Own" : swatch.name
+        text: swatch.caption
         font: Theme.smallCaption
         color: swatch.selected ? Brand.tealText : Brand.secondaryText
     }
     HoverHandler { id: hover }
     TapHandler { onTapped: swatch.activated() }
     ToolTip.visible: hover.hovered
-    ToolTip.text: name
+    ToolTip.text: swatch.name
 }

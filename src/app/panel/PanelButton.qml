@@ -18,10 +18,10 @@ Rectangle {
     border.width: activeFocus ? 1 : 0
     border.color: Brand.teal
     Accessible.role: Accessible.Button
-    Accessible.name: title
-    Accessible.onPressAction: activated()
-    Keys.onSpacePressed: activated()
-    Keys.onReturnPressed: activated()
+    Accessible.name: button.title
+    Accessible.onPressAction: button.activated()
+    Keys.onSpacePressed: button.activated()
+    Keys.onReturnPressed: button.activated()
 
     RowLayout {
         id: row
@@ -31,7 +31,8 @@ Rectangle {
         spacing: 10
         Image {
             source: "image://symbol/" + button.icon + "?" + (hover.hovered ? "#ffffff" : Brand.teal)
-            sourceSize: Qt.size(36, 36)
+            sourceSize.width: 36
+            sourceSize.height: 36
             Layout.preferredWidth: 18
             Layout.preferredHeight: 18
         }

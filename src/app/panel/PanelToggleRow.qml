@@ -19,7 +19,8 @@ RowLayout {
     spacing: 10
     Image {
         source: "image://symbol/" + row.icon + "?" + Brand.teal
-        sourceSize: Qt.size(36, 36)
+        sourceSize.width: 36
+        sourceSize.height: 36
         Layout.preferredWidth: 18
         Layout.preferredHeight: 18
     }
@@ -30,10 +31,11 @@ RowLayout {
     }
     Item { Layout.fillWidth: true }
     Switch {
+        id: toggle
         objectName: "switch"
         checked: row.isOn
         scale: Theme.mini
         Accessible.name: row.title
-        onToggled: row.toggled(checked)
+        onToggled: row.toggled(toggle.checked)
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -6,26 +7,14 @@ import Glimfen
 // The control panel: header with the pause switch, the style grid, the colours of the
 // chosen style, three sliders, two switches and the action rows. Every control reads and
 // assigns the panel model; the model stores and drives the desktops.
-Pane {
+ThemedPane {
     id: root
-    required property var panel     // the PanelModel
-    required property var actions   // the PanelActions
+    required property PanelModel panel
+    required property PanelActions actions
 
     implicitWidth: 360
     implicitHeight: column.implicitHeight
     padding: 0
-    palette.highlight: Brand.teal
-    palette.highlightedText: "white"
-    palette.window: Brand.window
-    palette.windowText: Brand.text
-    palette.text: Brand.text
-    palette.buttonText: Brand.text
-    palette.base: Brand.control
-    palette.button: Brand.control
-    palette.mid: Brand.separator
-    palette.toolTipBase: Brand.control
-    palette.toolTipText: Brand.text
-    background: Rectangle { color: Brand.window }
 
     Shortcut {
         sequences: ["Ctrl+Q"]
@@ -44,7 +33,8 @@ Pane {
             spacing: 12
             Image {
                 source: "image://symbol/app"
-                sourceSize: Qt.size(80, 80)
+                sourceSize.width: 80
+                sourceSize.height: 80
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
             }
@@ -68,11 +58,11 @@ Pane {
                 objectName: "runSwitch"
                 checked: !root.panel.paused
                 scale: Theme.large
-                Accessible.name: root.panel.paused ? "Start the background moving" : "Pause the background"
-                onToggled: root.panel.paused = !checked
+                Accessible.name: root.panel.runSwitchText
+                onToggled: root.panel.paused = !runSwitch.checked
                 HoverHandler { id: runHover }
                 ToolTip.visible: runHover.hovered
-                ToolTip.text: root.panel.paused ? "Start the background moving" : "Pause the background"
+                ToolTip.text: root.panel.runSwitchText
             }
         }
 
@@ -99,27 +89,19 @@ Pane {
                     Repeater {
                         model: root.panel.nativeStyles
                         StyleTile {
-                            required property var modelData
-                            objectName: "tile-" + modelData.id
+                            id: tile
                             Layout.minimumWidth: 10
                             Layout.preferredWidth: grid.tileWidth
                             Layout.preferredHeight: Math.round((grid.tileWidth - 4) * 9 / 16) + 4
-                            styleId: modelData.id
-                            name: modelData.name
-                            bg: modelData.bg
-                            c1: modelData.c1
-                            c2: modelData.c2
-                            selected: modelData.id === root.panel.style
-                            onActivated: root.panel.style = modelData.id
+                            onActivated: root.panel.style = tile.choiceId
                         }
                     }
                 }
                 Button {
                     id: extra
-                    visible: root.panel.otherStyles.length > 0
+                    visible: root.panel.otherStyles.count > 0
                     flat: true
-                    readonly property bool chosenIsOther: root.panel.otherStyles.some(function (s) { return s.id === root.panel.style })
-                    text: chosenIsOther ? "Desktop only: " + root.panel.styleName(root.panel.style) : "Desktop only"
+                    text: root.panel.otherStylesTitle
                     onClicked: extraMenu.open()
                     Menu {
                         id: extraMenu
@@ -127,11 +109,14 @@ Pane {
                         Repeater {
                             model: root.panel.otherStyles
                             MenuItem {
-                                required property var modelData
-                                text: modelData.name
+                                id: other
+                                required property string choiceId
+                                required property string name
+                                required property bool selected
+                                text: other.name
                                 checkable: true
-                                checked: modelData.id === root.panel.style
-                                onTriggered: root.panel.style = modelData.id
+                                checked: other.selected
+                                onTriggered: root.panel.style = other.choiceId
                             }
                         }
                     }
@@ -140,7 +125,7 @@ Pane {
 
             ColumnLayout {
                 objectName: "coloursBlock"
-                visible: root.panel.palettes.length >= 2
+                visible: root.panel.offersPalettes
                 spacing: 6
                 SectionTitle { text: "Colours" }
                 Row {
@@ -148,15 +133,8 @@ Pane {
                     Repeater {
                         model: root.panel.palettes
                         PaletteSwatch {
-                            required property var modelData
-                            objectName: "swatch-" + modelData.id
-                            paletteId: modelData.id
-                            name: modelData.name
-                            bg: modelData.bg
-                            c1: modelData.c1
-                            c2: modelData.c2
-                            selected: modelData.id === root.panel.palette
-                            onActivated: root.panel.palette = modelData.id
+                            id: swatch
+                            onActivated: root.panel.palette = swatch.choiceId
                         }
                     }
                 }
@@ -197,23 +175,25 @@ Pane {
             RowLayout {
                 spacing: 18
                 Switch {
+                    id: breatheSwitch
                     objectName: "breatheSwitch"
                     text: "Breathe"
                     checked: root.panel.breathe
                     scale: Theme.small
                     Accessible.name: "Breathe"
-                    onToggled: root.panel.breathe = checked
+                    onToggled: root.panel.breathe = breatheSwitch.checked
                     HoverHandler { id: breatheHover }
                     ToolTip.visible: breatheHover.hovered
                     ToolTip.text: "A slow swell and settle, about six breaths a minute"
                 }
                 Switch {
+                    id: mouseSwitch
                     objectName: "mouseSwitch"
                     text: "React to the mouse"
                     checked: root.panel.mouse
                     scale: Theme.small
                     Accessible.name: "React to the mouse"
-                    onToggled: root.panel.mouse = checked
+                    onToggled: root.panel.mouse = mouseSwitch.checked
                 }
                 Item { Layout.fillWidth: true }
             }

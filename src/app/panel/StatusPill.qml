@@ -38,5 +38,5 @@ Rectangle {
     ToolTip.visible: hover.hovered && pill.running && pill.detail.length > 0
     ToolTip.text: pill.detail
     Accessible.role: Accessible.StaticText
-    Accessible.name: (running ? "Running" : "Paused") + (detail.length > 0 ? ". " + detail : "")
+    Accessible.name: (pill.running ? "Running" : "Paused") + (pill.detail.length > 0 ? ". " + pill.detail : "")
 }

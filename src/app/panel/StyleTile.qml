@@ -1,28 +1,30 @@
 import QtQuick
-import QtQuick.Controls
 import Glimfen
 
 // One style of the grid: its thumbnail (or swatch) with the name, selected in the accent.
+// The properties are the style list's roles (ChoiceList).
 Item {
     id: tile
-    required property string styleId
+    required property string choiceId
     required property string name
     required property color bg
     required property color c1
     required property color c2
-    property bool selected: false
+    required property bool selected
     signal activated()
+
+    objectName: "tile-" + choiceId
 
     implicitHeight: Math.round((width - 4) * 9 / 16) + 4
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
-    Accessible.name: name
+    Accessible.name: tile.name
     Accessible.checkable: true
-    Accessible.checked: selected
-    Accessible.onPressAction: activated()
-    Keys.onSpacePressed: activated()
-    Keys.onReturnPressed: activated()
-    Keys.onEnterPressed: activated()
+    Accessible.checked: tile.selected
+    Accessible.onPressAction: tile.activated()
+    Keys.onSpacePressed: tile.activated()
+    Keys.onReturnPressed: tile.activated()
+    Keys.onEnterPressed: tile.activated()
 
     Rectangle {
         anchors.fill: parent
@@ -38,7 +40,7 @@ Item {
         objectName: "picture"
         anchors.fill: parent
         anchors.margins: 2
-        styleId: tile.styleId
+        styleId: tile.choiceId
         bg: tile.bg
         c1: tile.c1
         c2: tile.c2

@@ -36,6 +36,27 @@ QVariantMap colours(const std::string& bg, const std::string& c1, const std::str
                        {QStringLiteral("c2"), Brand::hex(q(c2))}};
 }
 
+ChoiceList::Choice choice(const QString& id, const QString& name, const QString& caption, const QVariantMap& c)
+{
+    return {id,
+            name,
+            caption,
+            c.value(QStringLiteral("bg")).value<QColor>(),
+            c.value(QStringLiteral("c1")).value<QColor>(),
+            c.value(QStringLiteral("c2")).value<QColor>()};
+}
+
+std::vector<ChoiceList::Choice> styleChoices(bool native)
+{
+    std::vector<ChoiceList::Choice> out;
+    for (const StyleChoice& s : Prefs::styles()) {
+        if ((NativeStyle::find(s.id) != nullptr) != native)
+            continue;
+        out.push_back(choice(q(s.id), q(s.name), q(s.name), PanelModel::styleColours(q(s.id))));
+    }
+    return out;
+}
+
 } // namespace
 
 std::unique_ptr<LoginItem> autostartLoginItem(const QString& program)
@@ -47,6 +68,8 @@ PanelModel::PanelModel(Prefs& prefs, PanelDesktop& desktop, std::unique_ptr<Logi
     : m_prefs(prefs), m_desktop(desktop), m_login(std::move(login))
 {
     m_startAtLogin = m_login && m_login->enabled();
+    m_nativeStyles.setChoices(styleChoices(true));
+    m_otherStyles.setChoices(styleChoices(false));
     load();
 }
 
@@ -62,6 +85,27 @@ void PanelModel::load()
     m_breathe = m_prefs.breathe();
     m_mouse = m_prefs.mouse();
     m_paused = m_prefs.paused();
+    showChoices();
+}
+
+void PanelModel::showChoices()
+{
+    m_nativeStyles.setSelected(m_style);
+    m_otherStyles.setSelected(m_style);
+    if (m_palettesFor != m_style || m_palettes.count() == 0) {
+        m_palettesFor = m_style;
+        std::vector<std::string> ids{"own"};
+        if (const NativeStyle* entry = NativeStyle::find(m_style.toStdString()))
+            ids = entry->palettes;
+        std::vector<ChoiceList::Choice> list;
+        for (const std::string& id : ids) {
+            const Palette& p = Palette::find(id);
+            list.push_back(choice(q(p.id), q(p.name), p.id == "own" ? QStringLiteral("Own") : q(p.name),
+                                  paletteColours(q(p.id))));
+        }
+        m_palettes.setChoices(std::move(list));
+    }
+    m_palettes.setSelected(m_palette);
 }
 
 void PanelModel::reload()
@@ -88,6 +132,7 @@ void PanelModel::reload()
 void PanelModel::setStyle(const QString& v)
 {
     m_style = v;
+    showChoices();
     Q_EMIT styleChanged();
     m_prefs.setStyle(v.toStdString());
     // The palette this style last used; its handler finds the store holding it already.
@@ -98,6 +143,7 @@ void PanelModel::setStyle(const QString& v)
 void PanelModel::setPalette(const QString& v)
 {
     m_palette = v;
+    m_palettes.setSelected(v);
     Q_EMIT paletteChanged();
     if (q(m_prefs.palette()) == v)
         return;
@@ -174,40 +220,17 @@ void PanelModel::refreshStatus()
     Q_EMIT statusDetailChanged();
 }
 
-QVariantList PanelModel::palettes() const
+QString PanelModel::otherStylesTitle() const
 {
-    std::vector<std::string> ids{"own"};
-    if (const NativeStyle* entry = NativeStyle::find(m_style.toStdString()))
-        ids = entry->palettes;
-    QVariantList out;
-    for (const std::string& id : ids) {
-        const Palette& p = Palette::find(id);
-        QVariantMap m = paletteColours(q(p.id));
-        m.insert(QStringLiteral("id"), q(p.id));
-        m.insert(QStringLiteral("name"), q(p.name));
-        out.append(m);
-    }
-    return out;
+    if (m_otherStyles.contains(m_style))
+        return QStringLiteral("Desktop only: ") + styleName(m_style);
+    return QStringLiteral("Desktop only");
 }
 
-namespace {
-QVariantList styleList(bool native)
+QString PanelModel::runSwitchText() const
 {
-    QVariantList out;
-    for (const StyleChoice& s : Prefs::styles()) {
-        if ((NativeStyle::find(s.id) != nullptr) != native)
-            continue;
-        QVariantMap m = PanelModel::styleColours(q(s.id));
-        m.insert(QStringLiteral("id"), q(s.id));
-        m.insert(QStringLiteral("name"), q(s.name));
-        out.append(m);
-    }
-    return out;
+    return m_paused ? QStringLiteral("Start the background moving") : QStringLiteral("Pause the background");
 }
-} // namespace
-
-QVariantList PanelModel::nativeStyles() const { return styleList(true); }
-QVariantList PanelModel::otherStyles() const { return styleList(false); }
 
 QString PanelModel::percentText(double value)
 {

@@ -12,7 +12,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/panel/choice_list.h"
 
 namespace glimfen {
 
@@ -42,6 +45,8 @@ public:
 
 class PanelModel final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the shell")
     Q_PROPERTY(QString style READ style WRITE setStyle NOTIFY styleChanged)
     Q_PROPERTY(QString palette READ palette WRITE setPalette NOTIFY paletteChanged)
     Q_PROPERTY(double speed READ speed WRITE setSpeed NOTIFY speedChanged)
@@ -51,11 +56,17 @@ class PanelModel final : public QObject {
     Q_PROPERTY(bool mouse READ mouse WRITE setMouse NOTIFY mouseChanged)
     Q_PROPERTY(bool paused READ paused WRITE setPaused NOTIFY pausedChanged)
     Q_PROPERTY(bool startAtLogin READ startAtLogin NOTIFY startAtLoginChanged)
-    // Derived lists for the view: each entry a map of id, name and the three colours the
-    // swatches draw with ("c1", "c2", "bg" as colour texts).
-    Q_PROPERTY(QVariantList palettes READ palettes NOTIFY styleChanged)
-    Q_PROPERTY(QVariantList nativeStyles READ nativeStyles CONSTANT)
-    Q_PROPERTY(QVariantList otherStyles READ otherStyles CONSTANT)
+    // The lists the view chooses from, the chosen row marked: the style grid, the
+    // desktop-only styles, and the chosen style's colours ("Own" for its own).
+    Q_PROPERTY(glimfen::ChoiceList* nativeStyles READ nativeStyles CONSTANT)
+    Q_PROPERTY(glimfen::ChoiceList* otherStyles READ otherStyles CONSTANT)
+    Q_PROPERTY(glimfen::ChoiceList* palettes READ palettes CONSTANT)
+    // The chosen style offers more than its own colours: the Colours block shows.
+    Q_PROPERTY(bool offersPalettes READ offersPalettes NOTIFY styleChanged)
+    // The desktop-only button: "Desktop only", or "Desktop only: NAME" while one is chosen.
+    Q_PROPERTY(QString otherStylesTitle READ otherStylesTitle NOTIFY styleChanged)
+    // What the run switch does now: its tooltip and accessible name.
+    Q_PROPERTY(QString runSwitchText READ runSwitchText NOTIFY pausedChanged)
     Q_PROPERTY(QString statusDetail READ statusDetail NOTIFY statusDetailChanged)
 
 public:
@@ -80,9 +91,12 @@ public:
     void setPaused(bool v);
     bool startAtLogin() const { return m_startAtLogin; }
 
-    QVariantList palettes() const;
-    QVariantList nativeStyles() const;
-    QVariantList otherStyles() const;
+    ChoiceList* nativeStyles() { return &m_nativeStyles; }
+    ChoiceList* otherStyles() { return &m_otherStyles; }
+    ChoiceList* palettes() { return &m_palettes; }
+    bool offersPalettes() const { return m_palettes.count() >= 2; }
+    QString otherStylesTitle() const;
+    QString runSwitchText() const;
     // The pill's tooltip while running: which screens stand still and why.
     QString statusDetail() const { return m_statusDetail; }
 
@@ -101,7 +115,7 @@ public:
     // white and grey for a style without an entry.
     Q_INVOKABLE static QVariantMap styleColours(const QString& style);
     // A palette's swatch colours for the current style ("own" takes the style's own).
-    Q_INVOKABLE QVariantMap paletteColours(const QString& palette) const;
+    QVariantMap paletteColours(const QString& palette) const;
     // The display name of a style id.
     Q_INVOKABLE static QString styleName(const QString& style);
 
@@ -119,6 +133,8 @@ Q_SIGNALS:
 
 private:
     void load();
+    // The lists follow the style and the palette.
+    void showChoices();
 
     Prefs& m_prefs;
     PanelDesktop& m_desktop;
@@ -133,6 +149,10 @@ private:
     bool m_paused = false;
     bool m_startAtLogin = false;
     QString m_statusDetail;
+    ChoiceList m_nativeStyles;
+    ChoiceList m_otherStyles;
+    ChoiceList m_palettes;
+    QString m_palettesFor; // the style m_palettes lists
 };
 
 // Start at login through the user's XDG autostart entry for this program.

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/panel/panel_items.h"
+#include "app/look/symbol_provider.h"
 #include "settings/prefs.h"
 
 Q_DECLARE_LOGGING_CATEGORY(glimfenInstaller)

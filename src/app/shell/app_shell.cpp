@@ -14,14 +14,17 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/look/brand.h"
+#include "app/look/appearance.h"
+#include "app/look/brand_colours.h"
+#include "app/look/symbol_provider.h"
 #include "app/shell/control_service.h"
-#include "app/panel/panel_items.h"
+#include "app/panel/panel_actions.h"
 #include "app/panel/panel_model.h"
 #include "app/panel/panel_window.h"
 #include "app/saver_install/saver_installer.h"
 #include "app/panel/still_reasons.h"
 #include "app/strips/strips_model.h"
+#include "app/strips/strips_window.h"
 #include "app/shell/tray.h"
 #include "app/updates/updates.h"
 #include "base/resource_path.h"
@@ -70,29 +73,11 @@ int refuseCompositor()
     return 1;
 }
 
-// The light or dark look of the panel and editor, with the accent as highlight.
+// The light or dark look of the panel, the editor and the other windows.
 void applyAppearance(bool dark)
 {
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
-    QPalette p = QApplication::palette();
-    if (dark) {
-        p = QPalette(QColor(50, 50, 52), QColor(42, 42, 44));
-        p.setColor(QPalette::Window, QColor(42, 42, 44));
-        p.setColor(QPalette::WindowText, QColor(235, 235, 235));
-        p.setColor(QPalette::Base, QColor(30, 30, 32));
-        p.setColor(QPalette::Text, QColor(235, 235, 235));
-        p.setColor(QPalette::Button, QColor(58, 58, 60));
-        p.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-        p.setColor(QPalette::Mid, QColor(70, 70, 72));
-        p.setColor(QPalette::PlaceholderText, QColor(160, 160, 165));
-        p.setColor(QPalette::ToolTipBase, QColor(58, 58, 60));
-        p.setColor(QPalette::ToolTipText, QColor(235, 235, 235));
-    } else {
-        p.setColor(QPalette::PlaceholderText, QColor(110, 110, 115));
-    }
-    p.setColor(QPalette::Highlight, Brand::teal());
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    QApplication::setPalette(p);
+    QApplication::setPalette(Appearance::of(dark).palette());
 }
 
 } // namespace
@@ -189,9 +174,10 @@ AppShell::~AppShell()
 
 void AppShell::launch()
 {
-    const bool dark = Brand::darkAppearance();
+    const bool dark = darkAppearance();
     applyAppearance(dark);
     m_brand = std::make_unique<BrandColours>(dark);
+    BrandColours::provide(m_brand.get());
     PanelModel& model = panelModel();
     auto checkForUpdates = [this] {
         if (m_panel)
@@ -227,10 +213,10 @@ void AppShell::launch()
     m_actions->onOpenPanel = [this] { openPanel(); };
     m_panel = std::make_unique<PanelWindow>();
     m_panel->onQuit = [this] { quit(); };
-    registerPanelTypes(*m_panel->engine(), *m_brand);
+    prepareEngine(*m_panel->engine());
     m_panel->setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&model)},
                                    {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_actions.get())}});
-    m_panel->setSource(QUrl(QStringLiteral("qrc:/glimfen/qml/PanelView.qml")));
+    m_panel->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/PanelView.qml")));
 
     QPointer<AppShell> self(this);
     // 3. Screens added, removed or moved refresh the editor's list.
@@ -324,10 +310,10 @@ void AppShell::showStrips()
     editor.refreshScreens();
     if (!m_strips) {
         m_strips = std::make_unique<StripsWindow>();
-        registerPanelTypes(*m_strips->engine(), *m_brand);
+        prepareEngine(*m_strips->engine());
         m_strips->setInitialProperties({{QStringLiteral("editor"), QVariant::fromValue<QObject*>(&editor)},
                                         {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_actions.get())}});
-        m_strips->setSource(QUrl(QStringLiteral("qrc:/glimfen/qml/StripsView.qml")));
+        m_strips->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/StripsView.qml")));
     }
     m_strips->present();
 }

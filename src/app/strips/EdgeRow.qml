@@ -6,13 +6,13 @@ import Glimfen
 // One edge of the selected screen: on or off, and while on its width, fade and darkness.
 Rectangle {
     id: row
-    required property var editor
+    required property StripsModel editor
     required property int edge
-    readonly property var strip: (editor.revision, editor.strip(edge))
+    readonly property var strip: row.editor.edges[row.edge]
 
     implicitHeight: content.implicitHeight + 20
     radius: 8
-    color: Qt.rgba(Brand.text.r, Brand.text.g, Brand.text.b, strip.on ? 0.05 : 0.025)
+    color: Qt.rgba(Brand.text.r, Brand.text.g, Brand.text.b, row.strip.on ? 0.05 : 0.025)
 
     ColumnLayout {
         id: content
@@ -22,17 +22,18 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             Text {
-                text: row.editor.edgeName(row.edge)
+                text: row.strip.name
                 font: Theme.bodyMedium
                 color: Brand.text
             }
             Item { Layout.fillWidth: true }
             Switch {
+                id: edgeSwitch
                 objectName: "edgeSwitch" + row.edge
                 checked: row.strip.on
                 scale: Theme.small
-                Accessible.name: row.editor.edgeName(row.edge)
-                onToggled: row.editor.setStripOn(row.edge, checked)
+                Accessible.name: row.strip.name
+                onToggled: row.editor.setStripOn(row.edge, edgeSwitch.checked)
             }
         }
         ColumnLayout {
@@ -46,7 +47,7 @@ Rectangle {
                 title: "Width"
                 from: 20; to: 700
                 value: row.strip.width
-                valueText: row.editor.pointsText(row.strip.width)
+                valueText: row.strip.widthText
                 onMoved: (v) => row.editor.setStripWidth(row.edge, v)
             }
             LabelledSlider {
@@ -55,7 +56,7 @@ Rectangle {
                 title: "Fade"
                 from: 0; to: 300
                 value: row.strip.fade
-                valueText: row.editor.pointsText(row.strip.fade)
+                valueText: row.strip.fadeText
                 onMoved: (v) => row.editor.setStripFade(row.edge, v)
             }
             LabelledSlider {
@@ -64,7 +65,7 @@ Rectangle {
                 title: "Darkness"
                 from: 0.2; to: 1.0
                 value: row.strip.darkness
-                valueText: row.editor.percentText(row.strip.darkness)
+                valueText: row.strip.darknessText
                 onMoved: (v) => row.editor.setStripDarkness(row.edge, v)
             }
         }

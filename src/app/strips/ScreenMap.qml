@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glimfen
@@ -5,18 +6,23 @@ import Glimfen
 // The screens as arranged on the desk, scaled to fit; a tap selects a screen.
 Item {
     id: map
-    required property var editor
+    required property StripsModel editor
     required property real maxWidth
     required property real maxHeight
 
-    readonly property size size: (editor.screens, editor.revision, editor.mapSize(maxWidth, maxHeight))
-    readonly property var tiles: (editor.screens, editor.screenID, editor.revision, editor.mapTiles(maxWidth, maxHeight))
-    implicitWidth: size.width
-    implicitHeight: size.height
+    // The model lays the map out within the space the view gives it.
+    Binding {
+        target: map.editor
+        property: "mapBounds"
+        value: Qt.size(map.maxWidth, map.maxHeight)
+    }
+    implicitWidth: map.editor.mapSize.width
+    implicitHeight: map.editor.mapSize.height
 
     Repeater {
-        model: map.tiles
+        model: map.editor.mapTiles
         ScreenTile {
+            id: tile
             required property var modelData
             objectName: "screenTile-" + modelData.id
             x: modelData.x
@@ -27,10 +33,10 @@ Item {
             screenWidth: modelData.screenWidth
             strips: modelData.strips
             selected: modelData.selected
-            showName: map.tiles.length > 1
+            showName: map.editor.mapTiles.length > 1
             dark: Brand.dark
             HoverHandler { id: tileHover }
-            TapHandler { onTapped: map.editor.screenID = modelData.id }
+            TapHandler { onTapped: map.editor.screenID = tile.modelData.id }
             ToolTip.visible: tileHover.hovered
             ToolTip.text: modelData.name
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -5,26 +6,15 @@ import Glimfen
 
 // The edge-strips editor: back to the panel, the map of the screens, and one row per edge
 // of the selected screen. Every change is stored and shown on the desktop at once.
-Pane {
+ThemedPane {
     id: root
-    required property var editor    // the StripsModel
-    required property var actions   // the PanelActions (openPanel)
+    required property StripsModel editor
+    required property PanelActions actions  // openPanel
 
     width: 420
     implicitWidth: 420
     implicitHeight: column.implicitHeight + 36
     padding: 18
-    palette.highlight: Brand.teal
-    palette.highlightedText: "white"
-    palette.window: Brand.window
-    palette.windowText: Brand.text
-    palette.text: Brand.text
-    palette.buttonText: Brand.text
-    palette.base: Brand.control
-    palette.button: Brand.control
-    palette.toolTipBase: Brand.control
-    palette.toolTipText: Brand.text
-    background: Rectangle { color: Brand.window }
 
     ColumnLayout {
         id: column
@@ -34,16 +24,14 @@ Pane {
         AbstractButton {
             id: back
             objectName: "backButton"
-            implicitWidth: backRow.implicitWidth
-            implicitHeight: backRow.implicitHeight
             Accessible.name: "Back to Settings"
             onClicked: root.actions.openPanel()
             contentItem: Row {
-                id: backRow
                 spacing: 4
                 Image {
                     source: "image://symbol/chevron.left?" + Brand.tealText
-                    sourceSize: Qt.size(28, 28)
+                    sourceSize.width: 28
+                    sourceSize.height: 28
                     width: 14; height: 14
                     anchors.verticalCenter: parent.verticalCenter
                 }

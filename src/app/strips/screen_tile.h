@@ -9,6 +9,7 @@
 
 #include <QQuickPaintedItem>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include "settings/edge_strips.h"
 
@@ -16,6 +17,7 @@ namespace glimfen {
 
 class ScreenTile : public QQuickPaintedItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString name MEMBER m_name NOTIFY changed)
     Q_PROPERTY(double screenWidth MEMBER m_screenWidth NOTIFY changed)
     Q_PROPERTY(QVariantList strips READ stripsList WRITE setStripsList NOTIFY changed)

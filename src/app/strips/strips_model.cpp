@@ -30,7 +30,32 @@ QVariantMap stripMap(const EdgeStrips::Strip& s)
 
 StripsModel::StripsModel(Prefs& prefs, StripsDesktop& desktop) : m_prefs(prefs), m_desktop(desktop)
 {
+    for (auto signal : {&StripsModel::screensChanged, &StripsModel::screenIDChanged, &StripsModel::stripsChanged})
+        connect(this, signal, this, &StripsModel::mapChanged);
     refreshScreens();
+}
+
+void StripsModel::setMapBounds(const QSizeF& bounds)
+{
+    if (bounds == m_mapBounds)
+        return;
+    m_mapBounds = bounds;
+    Q_EMIT mapChanged();
+}
+
+QVariantList StripsModel::edges() const
+{
+    QVariantList out;
+    for (int edge = 0; edge < 4; ++edge) {
+        QVariantMap m = strip(edge);
+        const EdgeStrips::Strip& s = m_strips[edgeOf(edge)];
+        m.insert(QStringLiteral("name"), edgeName(edge));
+        m.insert(QStringLiteral("widthText"), pointsText(s.width));
+        m.insert(QStringLiteral("fadeText"), pointsText(s.fade));
+        m.insert(QStringLiteral("darknessText"), percentText(s.darkness));
+        out.append(m);
+    }
+    return out;
 }
 
 QVariantList StripsModel::screensList() const
@@ -93,7 +118,6 @@ void StripsModel::setScreenID(const QString& id)
 void StripsModel::setStrips(const EdgeStrips& strips)
 {
     m_strips = strips;
-    ++m_revision;
     Q_EMIT stripsChanged();
     storeAndPush();
 }

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include <QObject>
+#include <QSizeF>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include "desktop/global_space.h"
 #include "settings/edge_strips.h"
@@ -42,11 +44,20 @@ public:
 
 class StripsModel final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the shell")
     // Each entry: id, name, and the frame as x, y, width, height.
     Q_PROPERTY(QVariantList screens READ screensList NOTIFY screensChanged)
     Q_PROPERTY(QString screenID READ screenID WRITE setScreenID NOTIFY screenIDChanged)
     Q_PROPERTY(QString currentName READ currentName NOTIFY screenIDChanged)
-    Q_PROPERTY(int revision READ revision NOTIFY stripsChanged)
+    // The four edges of the selected screen as being edited, in edge order: each with on,
+    // width, fade, darkness and their texts (widthText, fadeText, darknessText), and name.
+    Q_PROPERTY(QVariantList edges READ edges NOTIFY stripsChanged)
+    // The map: the space it may fill (set by the view), its size and its tiles (see
+    // mapTiles), following every change of the screens, the selection and the strips.
+    Q_PROPERTY(QSizeF mapBounds READ mapBounds WRITE setMapBounds NOTIFY mapChanged)
+    Q_PROPERTY(QSizeF mapSize READ currentMapSize NOTIFY mapChanged)
+    Q_PROPERTY(QVariantList mapTiles READ currentMapTiles NOTIFY mapChanged)
 
 public:
     struct Screen {
@@ -70,13 +81,16 @@ public:
     QString currentName() const;
     // The strips a screen's tile shows: the edit for the selected one, else the stored.
     EdgeStrips stripsFor(const QString& id) const;
-    // Counts changes of the edited strips, so views re-read them.
-    int revision() const { return m_revision; }
+    QVariantList edges() const;
+    QSizeF mapBounds() const { return m_mapBounds; }
+    void setMapBounds(const QSizeF& bounds);
+    QSizeF currentMapSize() const { return mapSize(m_mapBounds.width(), m_mapBounds.height()); }
+    QVariantList currentMapTiles() const { return mapTiles(m_mapBounds.width(), m_mapBounds.height()); }
 
     Q_INVOKABLE void refreshScreens();
 
     // For the views. `edge` is 0 left, 1 right, 2 top, 3 bottom.
-    Q_INVOKABLE QVariantMap strip(int edge) const;
+    QVariantMap strip(int edge) const;
     Q_INVOKABLE void setStripOn(int edge, bool on);
     Q_INVOKABLE void setStripWidth(int edge, double width);
     Q_INVOKABLE void setStripFade(int edge, double fade);
@@ -84,18 +98,19 @@ public:
     // The tiles of the map within maxWidth × maxHeight: each with id, name, selected, the
     // rectangle x, y, w, h in map points (y down), the screen's width in points and the
     // strips it shows (four maps of on, width, fade, darkness).
-    Q_INVOKABLE QVariantList mapTiles(double maxWidth, double maxHeight) const;
-    Q_INVOKABLE QSizeF mapSize(double maxWidth, double maxHeight) const;
+    QVariantList mapTiles(double maxWidth, double maxHeight) const;
+    QSizeF mapSize(double maxWidth, double maxHeight) const;
     // "179 pt" for 179.9 (truncated).
-    Q_INVOKABLE static QString pointsText(double value);
-    Q_INVOKABLE static QString edgeName(int edge);
+    static QString pointsText(double value);
+    static QString edgeName(int edge);
     // "26%" for 0.257 (rounded, halves away from zero).
-    Q_INVOKABLE static QString percentText(double value);
+    static QString percentText(double value);
 
 Q_SIGNALS:
     void screensChanged();
     void screenIDChanged();
     void stripsChanged();
+    void mapChanged();
 
 private:
     void storeAndPush();
@@ -108,7 +123,7 @@ private:
     QString m_screenID;
     EdgeStrips m_strips;
     bool m_loading = false;
-    int m_revision = 0;
+    QSizeF m_mapBounds{384, 160};
 };
 
 } // namespace glimfen
