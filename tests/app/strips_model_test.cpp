@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QQmlEngine>
+#include <QQuickView>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "app/look/brand.h"
+#include "app/look/brand_colours.h"
+#include "app/look/symbol_provider.h"
+#include "app/panel/panel_actions.h"
 #include "app/strips/screen_tile.h"
 #include "app/strips/strips_model.h"
 #include "settings/defaults_store.h"
 #include "settings/prefs.h"
+#include "view_items.h"
 
 using namespace glimfen;
 
@@ -206,6 +212,47 @@ TEST(StripsModel, EveryEditNotifiesTheEdgesAndTheMap)
     m.setMapBounds(QSizeF(200, 100));
     EXPECT_EQ(map.count(), 6);
     EXPECT_EQ(m.currentMapSize(), m.mapSize(200, 100));
+}
+
+TEST(StripsView, TheRealViewEditsTheSelectedScreen)
+{
+    Fixture f;
+    f.desktop.connected = {{"A", 1, {0, 0, 1920, 1080}}, {"B", 2, {1920, 0, 1920, 1080}}};
+    f.desktop.windows = {1, 2};
+    StripsModel m(f.prefs, f.desktop);
+    PanelActions actions;
+    BrandColours brand{true};
+    BrandColours::provide(&brand);
+    QQuickView view;
+    prepareEngine(*view.engine());
+    view.setInitialProperties({{QStringLiteral("editor"), QVariant::fromValue<QObject*>(&m)},
+                               {QStringLiteral("actions"), QVariant::fromValue<QObject*>(&actions)}});
+    view.setResizeMode(QQuickView::SizeViewToRootObject);
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/StripsView.qml")));
+    ASSERT_EQ(view.status(), QQuickView::Ready);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    using glimfen::testing::findItem;
+    QQuickItem* root = view.rootObject();
+    ASSERT_NE(findItem(root, QStringLiteral("screenTile-A")), nullptr);
+    ASSERT_NE(findItem(root, QStringLiteral("screenTile-B")), nullptr);
+
+    // The left edge's switch: stored for A (the main screen), sent to A's window.
+    QQuickItem* left = findItem(root, QStringLiteral("edgeSwitch0"));
+    ASSERT_NE(left, nullptr);
+    glimfen::testing::clickItem(view, left);
+    EXPECT_TRUE(m.strips()[EdgeStrips::Edge::left].on);
+    EXPECT_TRUE(f.store.object("strips.A").has_value());
+    EXPECT_TRUE(left->property("checked").toBool());
+    // A change from elsewhere shows at once, with its width text.
+    m.setStripWidth(0, 179.9);
+    QQuickItem* width = findItem(root, QStringLiteral("width0"));
+    ASSERT_NE(width, nullptr);
+    EXPECT_EQ(findItem(width, QStringLiteral("valueText"))->property("text").toString(), QStringLiteral("179 pt"));
+    // Selecting B on the map shows B's own strips.
+    glimfen::testing::clickItem(view, findItem(root, QStringLiteral("screenTile-B")));
+    EXPECT_EQ(m.screenID(), QStringLiteral("B"));
+    EXPECT_FALSE(left->property("checked").toBool());
 }
 
 TEST(ScreenTile, DrawsStripsScaledToTheTile)

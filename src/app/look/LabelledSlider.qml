@@ -31,13 +31,9 @@ RowLayout {
         Accessible.name: row.title
         onMoved: row.moved(slider.value)
     }
-    Text {
+    ValueText {
         objectName: "valueText"
         text: row.valueText
-        font.family: Theme.caption.family
-        font.pixelSize: Theme.caption.pixelSize
-        color: Brand.secondaryText
-        horizontalAlignment: Text.AlignRight
         Layout.preferredWidth: 40
     }
 }

@@ -17,7 +17,7 @@ QtObject {
     readonly property font captionMedium: sized(0.77, Font.Medium)
     readonly property font captionSemibold: sized(0.77, Font.DemiBold)
     readonly property font smallCaption: sized(0.7, Font.Normal)
-    readonly property font tileName: Qt.font({ family: base.family, pixelSize: Math.round(10 * 4 / 3), weight: Font.DemiBold })
+    readonly property font tileName: Qt.font({ family: base.family, pixelSize: 10, weight: Font.DemiBold })
 
     // Control sizes: large, small and mini as scales of the standard controls; a regular
     // switch is 38 x 22 points.

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Glimfen
 
@@ -30,12 +29,12 @@ RowLayout {
         color: Brand.text
     }
     Item { Layout.fillWidth: true }
-    Switch {
-        id: toggle
+    // Shows what took effect: a refused change leaves it as it was.
+    PanelSwitch {
         objectName: "switch"
-        checked: row.isOn
-        scale: Theme.mini
+        on: row.isOn
+        size: Theme.mini
         Accessible.name: row.title
-        onToggled: row.toggled(toggle.checked)
+        onSwitched: (wanted) => row.toggled(wanted)
     }
 }

@@ -53,13 +53,13 @@ ThemedPane {
                 }
             }
             Item { Layout.fillWidth: true }
-            Switch {
+            PanelSwitch {
                 id: runSwitch
                 objectName: "runSwitch"
-                checked: !root.panel.paused
-                scale: Theme.large
+                on: !root.panel.paused
+                size: Theme.large
                 Accessible.name: root.panel.runSwitchText
-                onToggled: root.panel.paused = !runSwitch.checked
+                onSwitched: (wanted) => root.panel.paused = !wanted
                 HoverHandler { id: runHover }
                 ToolTip.visible: runHover.hovered
                 ToolTip.text: root.panel.runSwitchText
@@ -174,26 +174,26 @@ ThemedPane {
 
             RowLayout {
                 spacing: 18
-                Switch {
+                PanelSwitch {
                     id: breatheSwitch
                     objectName: "breatheSwitch"
                     text: "Breathe"
-                    checked: root.panel.breathe
-                    scale: Theme.small
+                    on: root.panel.breathe
+                    size: Theme.small
                     Accessible.name: "Breathe"
-                    onToggled: root.panel.breathe = breatheSwitch.checked
+                    onSwitched: (wanted) => root.panel.breathe = wanted
                     HoverHandler { id: breatheHover }
                     ToolTip.visible: breatheHover.hovered
                     ToolTip.text: "A slow swell and settle, about six breaths a minute"
                 }
-                Switch {
+                PanelSwitch {
                     id: mouseSwitch
                     objectName: "mouseSwitch"
                     text: "React to the mouse"
-                    checked: root.panel.mouse
-                    scale: Theme.small
+                    on: root.panel.mouse
+                    size: Theme.small
                     Accessible.name: "React to the mouse"
-                    onToggled: root.panel.mouse = mouseSwitch.checked
+                    onSwitched: (wanted) => root.panel.mouse = wanted
                 }
                 Item { Layout.fillWidth: true }
             }

@@ -44,22 +44,8 @@ Item {
         bg: tile.bg
         c1: tile.c1
         c2: tile.c2
-    }
-    Text {
-        anchors.left: picture.left
-        anchors.right: picture.right
-        anchors.bottom: picture.bottom
-        anchors.leftMargin: 5
-        anchors.rightMargin: 5
-        anchors.bottomMargin: 3
-        text: tile.name
-        font: Theme.tileName
-        color: "white"
-        elide: Text.ElideNone
-        fontSizeMode: Text.HorizontalFit
-        minimumPixelSize: Math.round(Theme.tileName.pixelSize * 0.75)
-        style: Text.Raised
-        styleColor: Qt.rgba(0, 0, 0, 0.8)
+        title: tile.name
+        titleFont: Theme.tileName
     }
     HoverHandler { id: hover }
     TapHandler { onTapped: tile.activated() }

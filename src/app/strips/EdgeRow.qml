@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Glimfen
 
@@ -27,13 +26,12 @@ Rectangle {
                 color: Brand.text
             }
             Item { Layout.fillWidth: true }
-            Switch {
-                id: edgeSwitch
+            PanelSwitch {
                 objectName: "edgeSwitch" + row.edge
-                checked: row.strip.on
-                scale: Theme.small
+                on: row.strip.on
+                size: Theme.small
                 Accessible.name: row.strip.name
-                onToggled: row.editor.setStripOn(row.edge, edgeSwitch.checked)
+                onSwitched: (wanted) => row.editor.setStripOn(row.edge, wanted)
             }
         }
         ColumnLayout {
