@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/appcast.h"
+#include "app/updates/appcast.h"
 #include "updates_fixture.h"
 
 namespace glimfen::test {

@@ -10,7 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "app/autostart_entry.h"
+#include "app/panel/autostart_entry.h"
 
 using namespace glimfen;
 

@@ -16,7 +16,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "app/control_service.h"
+#include "app/shell/control_service.h"
 
 using namespace glimfen;
 

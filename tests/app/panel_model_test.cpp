@@ -8,6 +8,8 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -16,11 +18,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/autostart_entry.h"
-#include "app/panel_items.h"
-#include "app/panel_model.h"
+#include "app/panel/autostart_entry.h"
+#include "app/look/brand_colours.h"
+#include "app/look/symbol_provider.h"
+#include "app/panel/panel_actions.h"
+#include "app/panel/panel_model.h"
+#include "app/panel/thumbnails.h"
+#include "app/panel/tile_picture.h"
+#include "engine/catalogue.h"
 #include "settings/defaults_store.h"
 #include "settings/prefs.h"
+#include "view_items.h"
 
 using namespace glimfen;
 namespace fs = std::filesystem;
@@ -145,13 +153,19 @@ TEST(PanelModel, ListsAndReload)
     Fixture f;
     f.prefs.setStyle("fireflies");
     auto m = f.model();
-    EXPECT_EQ(m->nativeStyles().size(), 24);
-    EXPECT_TRUE(m->otherStyles().isEmpty());
-    EXPECT_EQ(m->nativeStyles().first().toMap().value("id").toString(), QString::fromStdString(Prefs::styles()[0].id));
-    QStringList ids;
-    for (const QVariant& p : m->palettes())
-        ids << p.toMap().value("id").toString();
-    EXPECT_EQ(ids, (QStringList{"own", "ember", "forest"}));
+    EXPECT_EQ(m->nativeStyles()->count(), 24);
+    EXPECT_EQ(m->otherStyles()->count(), 0);
+    EXPECT_EQ(m->nativeStyles()->choices().front().id, QString::fromStdString(Prefs::styles()[0].id));
+    auto ids = [](const ChoiceList& list) {
+        QStringList out;
+        for (const ChoiceList::Choice& c : list.choices())
+            out << c.id + QLatin1Char('=') + c.caption;
+        return out;
+    };
+    EXPECT_EQ(ids(*m->palettes()), (QStringList{"own=Own", "ember=Ember", "forest=Forest"}));
+    EXPECT_EQ(m->nativeStyles()->selected(), QStringLiteral("fireflies"));
+    EXPECT_EQ(m->palettes()->selected(), QStringLiteral("own"));
+    EXPECT_TRUE(m->offersPalettes());
 
     // Another process writes (as `defaults write` does); reload shows it, running no handler.
     DefaultsStore other(f.store.path());
@@ -166,6 +180,36 @@ TEST(PanelModel, ListsAndReload)
     EXPECT_EQ(speedSpy.count(), 1);
     EXPECT_EQ(f.desktop.applies, 0);
     EXPECT_EQ(f.desktop.runningPasses, 0);
+    // The lists follow: snow chosen in the grid, snow's colours listed.
+    EXPECT_EQ(m->nativeStyles()->selected(), QStringLiteral("snow"));
+    EXPECT_EQ(m->palettes()->choices().front().id, QStringLiteral("own"));
+    EXPECT_EQ(m->palettes()->selected(), m->palette());
+}
+
+TEST(PanelModel, ChoosingChangesOnlyTheRowsConcerned)
+{
+    Fixture f;
+    f.prefs.setStyle("aurora");
+    auto m = f.model();
+    ChoiceList& styles = *m->nativeStyles();
+    QSignalSpy changed(&styles, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&styles, &QAbstractItemModel::modelReset);
+    m->setStyle(QStringLiteral("snow"));
+    EXPECT_EQ(reset.count(), 0); // the tiles stay (and keep the keyboard focus)
+    ASSERT_EQ(changed.count(), 2);
+    auto selectedAt = [&](int row) { return styles.data(styles.index(row), ChoiceList::SelectedRole).toBool(); };
+    for (int row = 0; row < styles.count(); ++row)
+        EXPECT_EQ(selectedAt(row), styles.choices()[std::size_t(row)].id == QStringLiteral("snow")) << row;
+
+    // Another style's colours replace the list; a palette choice changes two rows of it.
+    QSignalSpy palettesReset(m->palettes(), &QAbstractItemModel::modelReset);
+    m->setStyle(QStringLiteral("aurora"));
+    EXPECT_EQ(palettesReset.count(), 1);
+    const QString other = m->palettes()->choices().back().id;
+    QSignalSpy paletteRows(m->palettes(), &QAbstractItemModel::dataChanged);
+    m->setPalette(other);
+    EXPECT_EQ(paletteRows.count(), 2);
+    EXPECT_EQ(m->palettes()->selected(), other);
 }
 
 TEST(PanelModel, StartAtLoginShowsWhatTookEffect)
@@ -260,33 +304,19 @@ struct PanelViewFixture : Fixture {
     PanelViewFixture()
     {
         actions.onQuit = [this] { ++quits; };
-        registerPanelTypes(*view.engine(), brand);
+        BrandColours::provide(&brand);
+        prepareEngine(*view.engine());
         view.setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue<QObject*>(m.get())},
                                    {QStringLiteral("actions"), QVariant::fromValue<QObject*>(&actions)}});
         view.setResizeMode(QQuickView::SizeViewToRootObject);
-        view.setSource(QUrl(QStringLiteral("qrc:/glimfen/qml/PanelView.qml")));
+        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/PanelView.qml")));
         view.show();
         if (!QTest::qWaitForWindowExposed(&view))
             ADD_FAILURE() << "the panel view was never exposed";
     }
-    // Items by object name, through the visual tree (delegates are not QObject children).
     QQuickItem* item(const QString& name) { return find(view.rootObject(), name); }
-    static QQuickItem* find(QQuickItem* in, const QString& name)
-    {
-        if (!in)
-            return nullptr;
-        if (in->objectName() == name)
-            return in;
-        for (QQuickItem* c : in->childItems())
-            if (QQuickItem* hit = find(c, name))
-                return hit;
-        return nullptr;
-    }
-    void click(QQuickItem* it)
-    {
-        const QPointF c = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
-        QTest::mouseClick(&view, Qt::LeftButton, {}, c.toPoint());
-    }
+    static QQuickItem* find(QQuickItem* in, const QString& name) { return glimfen::testing::findItem(in, name); }
+    void click(QQuickItem* it) { glimfen::testing::clickItem(view, it); }
 };
 
 } // namespace
@@ -320,7 +350,7 @@ TEST(PanelView, GridTilesAndSwatches)
     // which offers only its own colours) shows no Colours block.
     EXPECT_TRUE(f.item(QStringLiteral("coloursBlock"))->isVisible());
     f.m->setStyle(QStringLiteral("no-such-style"));
-    ASSERT_EQ(f.m->palettes().size(), 1);
+    ASSERT_EQ(f.m->palettes()->count(), 1);
     EXPECT_FALSE(f.item(QStringLiteral("coloursBlock"))->isVisible());
 }
 
@@ -382,12 +412,13 @@ TEST(PanelView, BrandReachesEveryEngine)
     // The panel and the edge-strips editor each have their own QML engine; both read the
     // shell's one Brand, whichever used it first.
     BrandColours brand{true};
+    BrandColours::provide(&brand);
     const QByteArray source = "import QtQuick\nimport Glimfen\nQtObject { property color c: Brand.tealText }\n";
     std::vector<std::unique_ptr<QQmlEngine>> engines;
     std::vector<std::unique_ptr<QObject>> objects;
     for (int i = 0; i < 2; ++i) {
         engines.push_back(std::make_unique<QQmlEngine>());
-        registerPanelTypes(*engines.back(), brand);
+        prepareEngine(*engines.back());
         QQmlComponent component(engines.back().get());
         component.setData(source, QUrl(QStringLiteral("brand.qml")));
         objects.emplace_back(component.create());
@@ -400,4 +431,90 @@ TEST(PanelView, BrandReachesEveryEngine)
     const std::unique_ptr<QObject> later(again.create());
     ASSERT_NE(later, nullptr) << again.errorString().toStdString();
     EXPECT_EQ(later->property("c").value<QColor>(), brand.tealText());
+}
+
+TEST(PanelView, EveryStyleNameFitsItsTile)
+{
+    PanelViewFixture f;
+    for (const auto& s : Prefs::styles()) {
+        if (!NativeStyle::find(s.id))
+            continue; // desktop-only styles are listed in a menu, not on tiles
+        auto* picture = qobject_cast<TilePicture*>(
+            PanelViewFixture::find(f.item(QStringLiteral("tile-") + QString::fromStdString(s.id)), QStringLiteral("picture")));
+        ASSERT_NE(picture, nullptr) << s.id;
+        const QString name = QString::fromStdString(s.name);
+        EXPECT_EQ(picture->property("title").toString(), name);
+        // 10 points semibold, a point being a device-independent pixel.
+        const QFont asked = picture->property("titleFont").value<QFont>();
+        EXPECT_EQ(asked.pixelSize(), 10) << s.id;
+        EXPECT_EQ(asked.weight(), QFont::DemiBold) << s.id;
+        // As drawn: whole, and no smaller than 75 % of that.
+        const double k = picture->fittedTitleScale();
+        EXPECT_LE(k * QFontMetricsF(asked).horizontalAdvance(name), picture->titleRoom())
+            << s.id << " at " << k << " in " << picture->titleRoom();
+        EXPECT_GE(k, 0.75) << s.id;
+    }
+}
+
+TEST(TilePicture, TitleOverASoftDarkShadow)
+{
+    // A swatch of plain grey (no thumbnail), drawn with and without its title: the title is
+    // white, and beside its first letter, where no glyph is, the shadow darkens the grey.
+    QFont font;
+    font.setPixelSize(10);
+    font.setWeight(QFont::DemiBold);
+    auto draw = [&font](const QString& title) {
+        TilePicture t;
+        t.setWidth(80);
+        t.setHeight(45);
+        for (const char* c : {"bg", "c1", "c2"})
+            t.setProperty(c, QColor(128, 128, 128));
+        t.setProperty("titleFont", font);
+        t.setProperty("title", title);
+        QImage image(80, 45, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        t.paint(&p);
+        return image;
+    };
+    const QImage plain = draw(QString()), titled = draw(QStringLiteral("HHHH"));
+    const int mid = 45 - 3 - int(QFontMetricsF(font).height() / 2); // about the text's middle row
+    int brightest = 0;
+    for (int x = 5; x < 40; ++x)
+        for (int y = mid - 4; y <= mid + 4; ++y)
+            brightest = std::max(brightest, qGray(titled.pixel(x, y)));
+    EXPECT_GT(brightest, 230); // the white title
+    // Left of the "H" (which starts at x = 5 and some side bearing): shadow only.
+    for (int y = mid - 1; y <= mid + 1; ++y) {
+        EXPECT_LT(qGray(titled.pixel(4, y)), qGray(plain.pixel(4, y)) - 5) << "row " << y;
+    }
+    // Far from the title nothing changes.
+    EXPECT_EQ(titled.pixel(70, 5), plain.pixel(70, 5));
+}
+
+TEST(PanelView, SwitchesShowWhatTookEffect)
+{
+    // Start at Login through a login item that refuses: the switch stays off; accepted, on;
+    // switched off again, off.
+    PanelViewFixture f;
+    QQuickItem* sw = PanelViewFixture::find(f.item(QStringLiteral("loginRow")), QStringLiteral("switch"));
+    ASSERT_NE(sw, nullptr);
+    struct Step {
+        const char* what;
+        bool refuse;
+        bool want;
+    } steps[] = {{"refused", true, false}, {"accepted", false, true}, {"switched off", false, false}};
+    for (const Step& s : steps) {
+        f.login->refuse = s.refuse;
+        f.click(sw);
+        EXPECT_EQ(f.m->startAtLogin(), s.want) << s.what;
+        EXPECT_EQ(sw->property("checked").toBool(), s.want) << s.what;
+    }
+    // The run switch follows the model both ways, also after a click of its own.
+    QQuickItem* run = f.item(QStringLiteral("runSwitch"));
+    f.click(run);
+    EXPECT_TRUE(f.m->paused());
+    EXPECT_FALSE(run->property("checked").toBool());
+    f.m->setPaused(false);
+    EXPECT_TRUE(run->property("checked").toBool());
 }

@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/saver_alert.h"
+#include "app/saver_install/saver_alert.h"
 
 using namespace glimfen;
 

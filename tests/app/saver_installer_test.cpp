@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/saver_installer.h"
-#include "app/xscreensaver_list.h"
+#include "app/saver_install/saver_installer.h"
+#include "app/saver_install/xscreensaver_list.h"
 #include "settings/defaults_store.h"
 #include "settings/prefs.h"
 

@@ -6,8 +6,9 @@
 #include <QColor>
 #include <QImage>
 
-#include "app/brand.h"
-#include "app/panel_window.h"
+#include "app/look/appearance.h"
+#include "app/look/brand.h"
+#include "app/panel/panel_window.h"
 
 using namespace glimfen;
 
@@ -36,16 +37,31 @@ TEST(Brand, HexTexts)
     EXPECT_EQ(Brand::teal(), QColor(15, 138, 131));
 }
 
-TEST(Brand, AppearanceAndAdaptiveColours)
+TEST(Appearance, ChosenByThePortalOrThePalette)
 {
     const QColor lightWindow(239, 239, 239), darkWindow(40, 40, 40);
-    EXPECT_FALSE(Brand::darkAppearance(0, lightWindow)); // no portal: the palette decides
-    EXPECT_TRUE(Brand::darkAppearance(0, darkWindow));
-    EXPECT_TRUE(Brand::darkAppearance(1, lightWindow));  // the portal prefers dark
-    EXPECT_FALSE(Brand::darkAppearance(2, darkWindow));  // the portal prefers light
-    const Brand::Adaptive a = Brand::adaptive(QColor(11, 94, 89), QColor(95, 211, 203));
-    EXPECT_EQ(a.resolve(false), Brand::tealText(false));
-    EXPECT_EQ(a.resolve(true), Brand::tealText(true));
+    EXPECT_FALSE(darkAppearance(0, lightWindow)); // no portal: the palette decides
+    EXPECT_TRUE(darkAppearance(0, darkWindow));
+    EXPECT_TRUE(darkAppearance(1, lightWindow));  // the portal prefers dark
+    EXPECT_FALSE(darkAppearance(2, darkWindow));  // the portal prefers light
+}
+
+TEST(Appearance, OneTableForTheWidgetsAndTheViews)
+{
+    for (const bool dark : {false, true}) {
+        const Appearance& look = Appearance::of(dark);
+        EXPECT_EQ(look.dark, dark);
+        // The widgets' palette is the views' table, and reads as the appearance it is for.
+        const QPalette p = look.palette();
+        EXPECT_EQ(p.color(QPalette::Window), look.window) << dark;
+        EXPECT_EQ(p.color(QPalette::WindowText), look.text) << dark;
+        EXPECT_EQ(p.color(QPalette::ToolTipBase), look.control) << dark;
+        EXPECT_EQ(p.color(QPalette::Highlight), Brand::teal()) << dark;
+        EXPECT_EQ(darkAppearance(0, p.color(QPalette::Window)), dark);
+        // Text stands out from the window it is drawn on (a lightness gap of at least half).
+        EXPECT_GT(std::abs(look.text.lightnessF() - look.window.lightnessF()), 0.5) << dark;
+        EXPECT_GT(std::abs(look.accentText.lightnessF() - look.window.lightnessF()), 0.3) << dark;
+    }
 }
 
 TEST(Brand, TrayIconKnobsOpaqueTracksLighter)
@@ -92,7 +108,7 @@ TEST(PanelWindow, SitsNextToItsAnchorInsideTheScreen)
     EXPECT_EQ(panelPosition({3190, 0, 10, 10}, size, right, right), QPoint(2840, 14));
 }
 
-#include "app/still_reasons.h"
+#include "app/panel/still_reasons.h"
 
 TEST(StillReasons, NamesScreensAsTheEditorDoes)
 {

@@ -4,14 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QQmlEngine>
+#include <QQuickView>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include "app/brand.h"
-#include "app/screen_tile.h"
-#include "app/strips_model.h"
+#include "app/look/brand.h"
+#include "app/look/brand_colours.h"
+#include "app/look/symbol_provider.h"
+#include "app/panel/panel_actions.h"
+#include "app/strips/screen_tile.h"
+#include "app/strips/strips_model.h"
 #include "settings/defaults_store.h"
 #include "settings/prefs.h"
+#include "view_items.h"
 
 using namespace glimfen;
 
@@ -175,6 +182,77 @@ TEST(StripsModel, MapAndTexts)
     EXPECT_EQ(StripsModel::pointsText(80), QStringLiteral("80 pt"));
     EXPECT_EQ(StripsModel::percentText(0.257), QStringLiteral("26%"));
     EXPECT_EQ(StripsModel::percentText(1.0), QStringLiteral("100%"));
+}
+
+TEST(StripsModel, EveryEditNotifiesTheEdgesAndTheMap)
+{
+    Fixture f;
+    f.desktop.connected = {{"A", 1, {0, 0, 1920, 1080}}, {"B", 2, {1920, 0, 1920, 1080}}};
+    StripsModel m(f.prefs, f.desktop);
+    m.setScreenID(QStringLiteral("A"));
+    QSignalSpy edges(&m, &StripsModel::stripsChanged), map(&m, &StripsModel::mapChanged);
+    m.setStripOn(1, true);
+    m.setStripWidth(1, 179.9);
+    m.setStripDarkness(1, 0.257);
+    EXPECT_EQ(edges.count(), 3);
+    EXPECT_EQ(map.count(), 3);
+    const QVariantMap right = m.edges()[1].toMap();
+    EXPECT_TRUE(right["on"].toBool());
+    EXPECT_EQ(right["name"].toString(), QStringLiteral("Right edge"));
+    EXPECT_EQ(right["widthText"].toString(), QStringLiteral("179 pt"));
+    EXPECT_EQ(right["darknessText"].toString(), QStringLiteral("26%"));
+    // The selected screen's tile shows the edit; selecting another moves the outline.
+    auto tile = [&](int i) { return m.currentMapTiles()[i].toMap(); };
+    EXPECT_TRUE(tile(0)["selected"].toBool());
+    EXPECT_TRUE(tile(0)["strips"].toList()[1].toMap()["on"].toBool());
+    m.setScreenID(QStringLiteral("B"));
+    EXPECT_EQ(map.count(), 5); // the selection and the loaded strips
+    EXPECT_TRUE(tile(1)["selected"].toBool());
+    EXPECT_FALSE(m.edges()[1].toMap()["on"].toBool()); // B's own strips
+    m.setMapBounds(QSizeF(200, 100));
+    EXPECT_EQ(map.count(), 6);
+    EXPECT_EQ(m.currentMapSize(), m.mapSize(200, 100));
+}
+
+TEST(StripsView, TheRealViewEditsTheSelectedScreen)
+{
+    Fixture f;
+    f.desktop.connected = {{"A", 1, {0, 0, 1920, 1080}}, {"B", 2, {1920, 0, 1920, 1080}}};
+    f.desktop.windows = {1, 2};
+    StripsModel m(f.prefs, f.desktop);
+    PanelActions actions;
+    BrandColours brand{true};
+    BrandColours::provide(&brand);
+    QQuickView view;
+    prepareEngine(*view.engine());
+    view.setInitialProperties({{QStringLiteral("editor"), QVariant::fromValue<QObject*>(&m)},
+                               {QStringLiteral("actions"), QVariant::fromValue<QObject*>(&actions)}});
+    view.setResizeMode(QQuickView::SizeViewToRootObject);
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/StripsView.qml")));
+    ASSERT_EQ(view.status(), QQuickView::Ready);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    using glimfen::testing::findItem;
+    QQuickItem* root = view.rootObject();
+    ASSERT_NE(findItem(root, QStringLiteral("screenTile-A")), nullptr);
+    ASSERT_NE(findItem(root, QStringLiteral("screenTile-B")), nullptr);
+
+    // The left edge's switch: stored for A (the main screen), sent to A's window.
+    QQuickItem* left = findItem(root, QStringLiteral("edgeSwitch0"));
+    ASSERT_NE(left, nullptr);
+    glimfen::testing::clickItem(view, left);
+    EXPECT_TRUE(m.strips()[EdgeStrips::Edge::left].on);
+    EXPECT_TRUE(f.store.object("strips.A").has_value());
+    EXPECT_TRUE(left->property("checked").toBool());
+    // A change from elsewhere shows at once, with its width text.
+    m.setStripWidth(0, 179.9);
+    QQuickItem* width = findItem(root, QStringLiteral("width0"));
+    ASSERT_NE(width, nullptr);
+    EXPECT_EQ(findItem(width, QStringLiteral("valueText"))->property("text").toString(), QStringLiteral("179 pt"));
+    // Selecting B on the map shows B's own strips.
+    glimfen::testing::clickItem(view, findItem(root, QStringLiteral("screenTile-B")));
+    EXPECT_EQ(m.screenID(), QStringLiteral("B"));
+    EXPECT_FALSE(left->property("checked").toBool());
 }
 
 TEST(ScreenTile, DrawsStripsScaledToTheTile)

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "feed_server.h"
-#include "app/update_state.h"
-#include "app/updates.h"
+#include "app/updates/update_state.h"
+#include "app/updates/updates.h"
 #include "settings/defaults_store.h"
 
 // Readable test failures.

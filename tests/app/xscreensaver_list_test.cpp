@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/xscreensaver_list.h"
+#include "app/saver_install/xscreensaver_list.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "app/appcast.h"
+#include "app/updates/appcast.h"
 
 using glimfen::Version;
 

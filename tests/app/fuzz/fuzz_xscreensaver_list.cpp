@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "app/xscreensaver_list.h"
+#include "app/saver_install/xscreensaver_list.h"
 
 namespace fs = std::filesystem;
 using namespace glimfen::xscreensaver;

@@ -12,7 +12,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "app/updates.h"
+#include "app/updates/updates.h"
 #include "settings/stop_signals.h"
 
 int main(int argc, char** argv)

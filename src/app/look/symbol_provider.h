@@ -1,0 +1,22 @@
+#pragma once
+// "image://symbol/NAME?COLOUR": a monochrome symbol from the icons, tinted; "app" is the
+// application's icon.
+
+#include <QImage>
+#include <QQuickImageProvider>
+
+class QQmlEngine;
+
+namespace glimfen {
+
+class SymbolProvider final : public QQuickImageProvider {
+public:
+    SymbolProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString& id, QSize* size, const QSize& requested) override;
+};
+
+// Readies an engine for the views of the Glimfen module: where the module is found, and
+// the symbols.
+void prepareEngine(QQmlEngine& engine);
+
+} // namespace glimfen

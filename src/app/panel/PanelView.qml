@@ -1,0 +1,243 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Glimfen
+
+// The control panel: header with the pause switch, the style grid, the colours of the
+// chosen style, three sliders, two switches and the action rows. Every control reads and
+// assigns the panel model; the model stores and drives the desktops.
+ThemedPane {
+    id: root
+    required property PanelModel panel
+    required property PanelActions actions
+
+    implicitWidth: 360
+    implicitHeight: column.implicitHeight
+    padding: 0
+
+    Shortcut {
+        sequences: ["Ctrl+Q"]
+        context: Qt.WindowShortcut
+        onActivated: root.actions.quit()
+    }
+
+    ColumnLayout {
+        id: column
+        width: 360
+        spacing: 0
+
+        // Header
+        RowLayout {
+            Layout.margins: 14
+            spacing: 12
+            Image {
+                source: "image://symbol/app"
+                sourceSize.width: 80
+                sourceSize.height: 80
+                Layout.preferredWidth: 40
+                Layout.preferredHeight: 40
+            }
+            ColumnLayout {
+                spacing: 4
+                Text {
+                    text: "Glimfen Desktop"
+                    font: Theme.headline
+                    color: Brand.text
+                }
+                StatusPill {
+                    objectName: "statusPill"
+                    running: !root.panel.paused
+                    detail: root.panel.statusDetail
+                    onHoverStarted: root.panel.refreshStatus()
+                }
+            }
+            Item { Layout.fillWidth: true }
+            PanelSwitch {
+                id: runSwitch
+                objectName: "runSwitch"
+                on: !root.panel.paused
+                size: Theme.large
+                Accessible.name: root.panel.runSwitchText
+                onSwitched: (wanted) => root.panel.paused = !wanted
+                HoverHandler { id: runHover }
+                ToolTip.visible: runHover.hovered
+                ToolTip.text: root.panel.runSwitchText
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; height: 1; color: Brand.separator }
+
+        ColumnLayout {
+            Layout.margins: 14
+            Layout.preferredWidth: 360 - 28
+            spacing: 14
+
+            ColumnLayout {
+                spacing: 6
+                Layout.fillWidth: true
+                SectionTitle { text: "Style" }
+                GridLayout {
+                    id: grid
+                    objectName: "styleGrid"
+                    Layout.fillWidth: true
+                    // Four equal columns over the settings column's width.
+                    readonly property real tileWidth: (360 - 28 - 3 * columnSpacing) / 4
+                    columns: 4
+                    columnSpacing: 5
+                    rowSpacing: 5
+                    Repeater {
+                        model: root.panel.nativeStyles
+                        StyleTile {
+                            id: tile
+                            Layout.minimumWidth: 10
+                            Layout.preferredWidth: grid.tileWidth
+                            Layout.preferredHeight: Math.round((grid.tileWidth - 4) * 9 / 16) + 4
+                            onActivated: root.panel.style = tile.choiceId
+                        }
+                    }
+                }
+                Button {
+                    id: extra
+                    visible: root.panel.otherStyles.count > 0
+                    flat: true
+                    text: root.panel.otherStylesTitle
+                    onClicked: extraMenu.open()
+                    Menu {
+                        id: extraMenu
+                        MenuSeparator { contentItem: Text { text: "Best when plugged in: these use more power"; font: Theme.caption; color: Brand.secondaryText } }
+                        Repeater {
+                            model: root.panel.otherStyles
+                            MenuItem {
+                                id: other
+                                required property string choiceId
+                                required property string name
+                                required property bool selected
+                                text: other.name
+                                checkable: true
+                                checked: other.selected
+                                onTriggered: root.panel.style = other.choiceId
+                            }
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                objectName: "coloursBlock"
+                visible: root.panel.offersPalettes
+                spacing: 6
+                SectionTitle { text: "Colours" }
+                Row {
+                    spacing: 10
+                    Repeater {
+                        model: root.panel.palettes
+                        PaletteSwatch {
+                            id: swatch
+                            onActivated: root.panel.palette = swatch.choiceId
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                spacing: 8
+                Layout.fillWidth: true
+                LabelledSlider {
+                    objectName: "speedSlider"
+                    Layout.fillWidth: true
+                    title: "Speed"
+                    from: 0.3; to: 1.0
+                    value: root.panel.speed
+                    valueText: root.panel.percentText(root.panel.speed)
+                    onMoved: (v) => root.panel.speed = v
+                }
+                LabelledSlider {
+                    objectName: "brightnessSlider"
+                    Layout.fillWidth: true
+                    title: "Brightness"
+                    from: 0.4; to: 1.0
+                    value: root.panel.brightness
+                    valueText: root.panel.percentText(root.panel.brightness)
+                    onMoved: (v) => root.panel.brightness = v
+                }
+                LabelledSlider {
+                    objectName: "amountSlider"
+                    Layout.fillWidth: true
+                    title: "Amount"
+                    from: 0.4; to: 1.0
+                    value: root.panel.density
+                    valueText: root.panel.percentText(root.panel.density)
+                    onMoved: (v) => root.panel.density = v
+                }
+            }
+
+            RowLayout {
+                spacing: 18
+                PanelSwitch {
+                    id: breatheSwitch
+                    objectName: "breatheSwitch"
+                    text: "Breathe"
+                    on: root.panel.breathe
+                    size: Theme.small
+                    Accessible.name: "Breathe"
+                    onSwitched: (wanted) => root.panel.breathe = wanted
+                    HoverHandler { id: breatheHover }
+                    ToolTip.visible: breatheHover.hovered
+                    ToolTip.text: "A slow swell and settle, about six breaths a minute"
+                }
+                PanelSwitch {
+                    id: mouseSwitch
+                    objectName: "mouseSwitch"
+                    text: "React to the mouse"
+                    on: root.panel.mouse
+                    size: Theme.small
+                    Accessible.name: "React to the mouse"
+                    onSwitched: (wanted) => root.panel.mouse = wanted
+                }
+                Item { Layout.fillWidth: true }
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; height: 1; color: Brand.separator }
+
+        ColumnLayout {
+            Layout.margins: 6
+            Layout.preferredWidth: 360 - 12
+            spacing: 2
+            PanelButton {
+                objectName: "stripsButton"
+                icon: "rectangle.lefthalf.inset.filled"
+                title: "Edge Strips…"
+                onActivated: root.actions.strips()
+            }
+            PanelButton {
+                objectName: "saverButton"
+                visible: root.actions.saverAvailable
+                icon: "moon.stars"
+                title: "Install Screen Saver…"
+                onActivated: root.actions.saver()
+            }
+            PanelButton {
+                objectName: "updatesButton"
+                icon: "arrow.down.circle"
+                title: "Check for Updates…"
+                onActivated: root.actions.updates()
+            }
+            PanelToggleRow {
+                objectName: "loginRow"
+                icon: "power"
+                title: "Start at Login"
+                isOn: root.panel.startAtLogin
+                onToggled: (on) => root.panel.setStartAtLogin(on)
+            }
+            PanelButton {
+                objectName: "quitButton"
+                icon: "power.circle"
+                title: "Quit Glimfen Desktop"
+                detail: "Ctrl+Q"
+                onActivated: root.actions.quit()
+            }
+        }
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The panel's actions, filled by the shell ("actions" in the panel and the editor).
+
+#include <functional>
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace glimfen {
+
+class PanelActions : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the shell")
+    Q_PROPERTY(bool saverAvailable READ saverAvailable CONSTANT)
+
+public:
+    std::function<void()> onStrips, onSaver, onUpdates, onQuit, onOpenPanel;
+    bool saverAvailable() const { return bool(onSaver); }
+    Q_INVOKABLE void strips() { run(onStrips); }
+    Q_INVOKABLE void saver() { run(onSaver); }
+    Q_INVOKABLE void updates() { run(onUpdates); }
+    Q_INVOKABLE void quit() { run(onQuit); }
+    // The editor's "Back to Settings".
+    Q_INVOKABLE void openPanel() { run(onOpenPanel); }
+
+private:
+    static void run(const std::function<void()>& f)
+    {
+        if (f)
+            f();
+    }
+};
+
+} // namespace glimfen

@@ -1,0 +1,103 @@
+#include "app/panel/panel_window.h"
+
+#include <algorithm>
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLoggingCategory>
+#include <QQuickItem>
+#include <QScreen>
+
+Q_LOGGING_CATEGORY(glimfenPanelTiming, "glimfen.panel.timing", QtWarningMsg)
+
+namespace glimfen {
+
+namespace {
+// Space between the tray icon (or the pointer) and the panel.
+constexpr int kGap = 4;
+// A focus loss this recent counts as the tray click that caused it.
+constexpr qint64 kClickWindowMs = 400;
+} // namespace
+
+QPoint panelPosition(const QRect& anchor, const QSize& size, const QRect& screen, const QRect& available)
+{
+    const bool below = anchor.center().y() < screen.center().y();
+    int x = anchor.center().x() - size.width() / 2;
+    int y = below ? anchor.bottom() + 1 + kGap : anchor.top() - kGap - size.height();
+    x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - size.width()));
+    y = std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
+PanelWindow::PanelWindow()
+{
+    setTitle(QStringLiteral("Glimfen Desktop"));
+    // A tool window stays out of the task bar and pager on X11 window managers.
+    setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setResizeMode(QQuickView::SizeViewToRootObject);
+    setColor(QColor(0, 0, 0, 0));
+    connect(this, &QQuickView::statusChanged, this, [this] { fitContent(); });
+    connect(this, &QQuickWindow::frameSwapped, this, [this] {
+        if (m_showing.isValid()) {
+            qCDebug(glimfenPanelTiming, "panel shown in %lld ms", m_showing.elapsed());
+            m_showing.invalidate();
+        }
+    });
+}
+
+void PanelWindow::fitContent()
+{
+    QQuickItem* root = rootObject();
+    if (!root)
+        return;
+    root->setWidth(width);
+    const int h = std::max(1, qRound(root->implicitHeight() > 0 ? root->implicitHeight() : root->height()));
+    resize(width, h);
+}
+
+void PanelWindow::showAt(const QRect& anchor)
+{
+    m_showing.start();
+    fitContent();
+    QScreen* s = QGuiApplication::screenAt(anchor.center());
+    if (!s)
+        s = QGuiApplication::primaryScreen();
+    if (s) {
+        setScreen(s);
+        setPosition(panelPosition(anchor, size(), s->geometry(), s->availableGeometry()));
+    }
+    show();
+    raise();
+    requestActivate();
+}
+
+bool PanelWindow::justHidByFocusLoss() const
+{
+    return m_hiddenByFocusLoss.isValid() && m_hiddenByFocusLoss.elapsed() < kClickWindowMs;
+}
+
+void PanelWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    if (event->matches(QKeySequence::Quit) ||
+        (event->key() == Qt::Key_Q && (event->modifiers() & Qt::ControlModifier))) {
+        if (onQuit)
+            onQuit();
+        return;
+    }
+    QQuickView::keyPressEvent(event);
+}
+
+bool PanelWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && isVisible()) {
+        m_hiddenByFocusLoss.start();
+        hide();
+    }
+    return QQuickView::event(event);
+}
+
+} // namespace glimfen

@@ -1,0 +1,415 @@
+#include "app/shell/app_shell.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QIcon>
+#include <QLoggingCategory>
+#include <QPalette>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/look/appearance.h"
+#include "app/look/brand_colours.h"
+#include "app/look/symbol_provider.h"
+#include "app/shell/control_service.h"
+#include "app/panel/panel_actions.h"
+#include "app/panel/panel_model.h"
+#include "app/panel/panel_window.h"
+#include "app/saver_install/saver_installer.h"
+#include "app/panel/still_reasons.h"
+#include "app/strips/strips_model.h"
+#include "app/strips/strips_window.h"
+#include "app/shell/tray.h"
+#include "app/updates/updates.h"
+#include "base/resource_path.h"
+#include "desktop/desktop_controller.h"
+#include "desktop/engine_page.h"
+#include "desktop/shared_prefs.h"
+#include "desktop/wayland/wayland_platform.h"
+#include "desktop/x11/x11_platform.h"
+#include "settings/defaults_store.h"
+#include "settings/prefs.h"
+#include "settings/stop_signals.h"
+#include "view/gl_setup.h"
+
+Q_LOGGING_CATEGORY(glimfenShell, "glimfen.shell", QtInfoMsg)
+
+namespace glimfen {
+
+namespace {
+
+// A compositor is named and the session (or Qt's platform, when chosen) is Wayland's; a
+// session of unknown type with a compositor counts as Wayland too.
+bool waylandSession()
+{
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return false;
+    const QByteArray type = qgetenv("XDG_SESSION_TYPE");
+    return type == "wayland" || qgetenv("QT_QPA_PLATFORM").startsWith("wayland") || type.isEmpty();
+}
+
+// A Wayland compositor without wlr-layer-shell (GNOME): said on stderr and once as a
+// desktop notification (there is no window of ours it could be shown in).
+int refuseCompositor()
+{
+    const QString text = QStringLiteral(
+        "Glimfen Desktop needs a compositor with the layer-shell protocol (sway, KDE Plasma, Hyprland\u2026); "
+        "GNOME on Wayland does not offer it. Log in to an X11 session to use it there.");
+    fprintf(stderr, "glimfen-desktop: %s\n", text.toUtf8().constData());
+    QDBusMessage notify = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    notify << QStringLiteral("Glimfen Desktop") << 0u << QStringLiteral("glimfen-desktop")
+           << QStringLiteral("Glimfen Desktop") << text.toHtmlEscaped() << QStringList() << QVariantMap() << -1;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(notify, QDBus::Block, 5000);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        qInfo("glimfen-desktop: the notification could not be shown (%s)", qPrintable(reply.errorMessage()));
+    return 1;
+}
+
+// The light or dark look of the panel, the editor and the other windows.
+void applyAppearance(bool dark)
+{
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(Appearance::of(dark).palette());
+}
+
+} // namespace
+
+// The panel's view of the desktops.
+class ShellDesktop final : public PanelDesktop {
+public:
+    explicit ShellDesktop(DesktopController& controller) : m_controller(controller) {}
+    void applyPrefs() override { m_controller.applyPrefs(); }
+    void updateRunning() override { m_controller.updateRunning(); }
+    QStringList stillReasons() override { return stillReasonLines(m_controller); }
+
+private:
+    DesktopController& m_controller;
+};
+
+// The editor's view of the screens and the desktop windows.
+class ShellStrips final : public StripsDesktop {
+public:
+    explicit ShellStrips(DesktopController& controller) : m_controller(controller) {}
+    std::vector<Screen> screens() override
+    {
+        std::vector<Screen> out;
+        for (const ScreenInfo& s : m_controller.screens())
+            out.push_back({s.stableID, s.displayID, s.frame});
+        return out;
+    }
+    std::optional<GlobalPoint> pointer() override { return m_controller.pointer(); }
+    std::vector<std::uint32_t> windowScreens() override
+    {
+        std::vector<std::uint32_t> out;
+        for (const auto& w : m_controller.windows())
+            out.push_back(w->screenID());
+        return out;
+    }
+    void setWindowStrips(std::size_t window, const EdgeStrips& strips) override
+    {
+        if (window < m_controller.windows().size())
+            m_controller.windows()[window]->setStrips(strips);
+    }
+
+private:
+    DesktopController& m_controller;
+};
+
+AppShell::AppShell(ControlService& control, Options options) : m_control(control), m_options(options)
+{
+    m_prefs = std::make_unique<SharedPrefs>(Prefs::shared());
+    // The render device draws with the windows' GL context; without one the windows cannot
+    // show the native renderer.
+    if (m_options.wayland) {
+        m_controller = std::make_unique<DesktopController>(*m_prefs, makeWaylandPlatform(m_options.wayland));
+    } else {
+        QtGlContext* context = m_options.webRenderer ? nullptr : startRendering("glimfen-desktop");
+        if (!context)
+            useSoftwareScenes(); // Qt Quick's GL renderer would not start either
+        m_controller = std::make_unique<DesktopController>(*m_prefs, makeX11Platform(context));
+    }
+    m_desktop = std::make_unique<ShellDesktop>(*m_controller);
+
+    m_control.onShowPanel = [this] {
+        qCInfo(glimfenShell, "started again: showing the panel");
+        showPanel();
+    };
+    m_control.onShowStrips = [this] {
+        qCInfo(glimfenShell, "started again: showing the edge strips");
+        showStrips();
+    };
+    m_control.onApplyPrefs = [this] { applyPrefs(); };
+    m_control.onQuit = [this] { quit(); };
+}
+
+PanelModel& AppShell::panelModel()
+{
+    if (!m_panelModel)
+        m_panelModel = std::make_unique<PanelModel>(Prefs::shared(), *m_desktop,
+                                                    autostartLoginItem(QCoreApplication::applicationFilePath()));
+    return *m_panelModel;
+}
+
+StripsModel& AppShell::stripsModel()
+{
+    if (!m_stripsModel) {
+        m_stripsDesktop = std::make_unique<ShellStrips>(*m_controller);
+        m_stripsModel = std::make_unique<StripsModel>(Prefs::shared(), *m_stripsDesktop);
+    }
+    return *m_stripsModel;
+}
+
+AppShell::~AppShell()
+{
+    m_control.onShowPanel = m_control.onShowStrips = m_control.onApplyPrefs = m_control.onQuit = nullptr;
+}
+
+void AppShell::launch()
+{
+    const bool dark = darkAppearance();
+    applyAppearance(dark);
+    m_brand = std::make_unique<BrandColours>(dark);
+    BrandColours::provide(m_brand.get());
+    PanelModel& model = panelModel();
+    auto checkForUpdates = [this] {
+        if (m_panel)
+            m_panel->hide();
+        Updates::shared().checkForUpdates();
+    };
+    auto installSaver = [this] {
+        if (m_panel)
+            m_panel->hide();
+        SaverInstaller::installAndShow();
+    };
+
+    // 1. The tray icon.
+    m_tray = std::make_unique<Tray>(Tray::Actions{
+        [this] { togglePanel(); },
+        [this] { showPanel(); },
+        [this] { showStrips(); },
+        checkForUpdates,
+        [this] { quit(); },
+        [&model](bool on) { model.setPaused(on); },
+        installSaver,
+    });
+    m_tray->setPaused(model.paused());
+    connect(&model, &PanelModel::pausedChanged, this, [this, &model] { m_tray->setPaused(model.paused()); });
+    m_tray->show();
+
+    // 2. The panel.
+    m_actions = std::make_unique<PanelActions>();
+    m_actions->onStrips = [this] { showStrips(); };
+    m_actions->onSaver = installSaver;
+    m_actions->onUpdates = checkForUpdates;
+    m_actions->onQuit = [this] { quit(); };
+    m_actions->onOpenPanel = [this] { openPanel(); };
+    m_panel = std::make_unique<PanelWindow>();
+    m_panel->onQuit = [this] { quit(); };
+    prepareEngine(*m_panel->engine());
+    m_panel->setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&model)},
+                                   {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_actions.get())}});
+    m_panel->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/PanelView.qml")));
+
+    QPointer<AppShell> self(this);
+    // 3. Screens added, removed or moved refresh the editor's list.
+    m_controller->onScreensChanged = [self] {
+        if (self)
+            self->stripsModel().refreshScreens();
+    };
+    // 4. The desktop windows appear.
+    m_controller->start();
+
+    // 5. Update checks (only with a feed address; at most once a day).
+    Updates::shared().startUpdater();
+
+    // 6. Once launching is over, decide again what runs (windows are mapped by now), and
+    // bring the screen saver up to date if the user asked for it before.
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->m_controller->updateRunning();
+        SaverInstaller::sync();
+    });
+
+    // 7. A one-shot request left in the settings, and the command line's own.
+    honourOpenOnLaunch();
+    if (m_options.openStrips)
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->showStrips();
+        });
+    else if (m_options.openPanel)
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->showPanel();
+        });
+}
+
+void AppShell::honourOpenOnLaunch()
+{
+    DefaultsStore& store = Prefs::shared().defaults();
+    const std::optional<std::string> request = store.text("openOnLaunch");
+    if (!request)
+        return;
+    store.remove("openOnLaunch");
+    store.flush();
+    const bool strips = *request == "strips";
+    QPointer<AppShell> self(this);
+    QTimer::singleShot(1000, this, [self, strips] {
+        if (!self)
+            return;
+        if (strips)
+            self->showStrips();
+        else
+            self->togglePanel();
+    });
+}
+
+void AppShell::togglePanel()
+{
+    if (m_panel->isVisible()) {
+        m_panel->hide();
+        return;
+    }
+    // The click on the tray icon took the focus from the open panel, which hid itself:
+    // that click meant "close".
+    if (m_panel->justHidByFocusLoss())
+        return;
+    showPanel();
+}
+
+void AppShell::showPanel()
+{
+    panelModel().refreshStatus();
+    QRect anchor = m_tray ? m_tray->geometry() : QRect();
+    if (!anchor.isValid() || anchor.isEmpty()) {
+        // Wayland tells a client neither the pointer nor where its tray icon is: centred
+        // on the primary screen there.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && QGuiApplication::primaryScreen())
+            anchor = QRect(QGuiApplication::primaryScreen()->geometry().center() - QPoint(0, m_panel->height() / 2),
+                           QSize(1, 1));
+        else
+            anchor = QRect(QCursor::pos(), QSize(1, 1));
+    }
+    m_panel->showAt(anchor);
+}
+
+void AppShell::showStrips()
+{
+    if (m_panel && m_panel->isVisible())
+        m_panel->hide();
+    StripsModel& editor = stripsModel();
+    editor.refreshScreens();
+    if (!m_strips) {
+        m_strips = std::make_unique<StripsWindow>();
+        prepareEngine(*m_strips->engine());
+        m_strips->setInitialProperties({{QStringLiteral("editor"), QVariant::fromValue<QObject*>(&editor)},
+                                        {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_actions.get())}});
+        m_strips->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/StripsView.qml")));
+    }
+    m_strips->present();
+}
+
+void AppShell::openPanel()
+{
+    if (m_strips)
+        m_strips->close();
+    if (!m_panel->isVisible())
+        togglePanel();
+}
+
+void AppShell::applyPrefs()
+{
+    m_controller->applyPrefs();
+    // Another process changed the settings: the panel shows them.
+    if (m_panelModel)
+        m_panelModel->reload();
+}
+
+void AppShell::quit()
+{
+    DefaultsStore::flushAll();
+    if (m_panel)
+        m_panel->hide();
+    if (m_strips)
+        m_strips->hide();
+    QCoreApplication::quit();
+}
+
+int runDesktop(int argc, char** argv, AppShell::Options options)
+{
+    // The desktop windows are layer-shell surfaces on a Wayland session, else X11 windows
+    // (GLIMFEN_ALLOW_XWAYLAND: X11 windows through Xwayland). The tray and the panel are
+    // Qt's, on whichever platform the session has.
+    const bool wayland = waylandSession() && qEnvironmentVariableIsEmpty("GLIMFEN_ALLOW_XWAYLAND");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", wayland ? "wayland;xcb" : "xcb");
+    prepareWebEngine();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("glimfen-desktop"));
+    QApplication::setDesktopFileName(QStringLiteral("glimfen-desktop"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The windows' icon: the icon theme's, else the copy among the program's resources.
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("glimfen-desktop"),
+        QIcon(QString::fromStdString(base::findResource("icons/glimfen-desktop.svg")))));
+
+    if (wayland) {
+        QString why;
+        options.wayland = connectToCompositor(&why);
+        if (!options.wayland) {
+            fprintf(stderr, "glimfen-desktop: %s\n", why.toUtf8().constData());
+            return 1;
+        }
+        if (!offersLayerShell(*options.wayland))
+            return refuseCompositor();
+    }
+
+    ControlService control;
+    switch (control.claim()) {
+    case ControlService::Claim::running: {
+        QString why;
+        const char* method = options.openStrips ? "ShowStrips" : "ShowPanel";
+        if (callRunningInstance(method, &why))
+            return 0;
+        if (!QDBusConnection::sessionBus().isConnected()) {
+            qInfo("glimfen-desktop: already running");
+            return 0;
+        }
+        qWarning("glimfen-desktop: another instance holds the name but does not answer (%s)", qPrintable(why));
+        return 1;
+    }
+    case ControlService::Claim::noBusLock:
+        qInfo("glimfen-desktop: no session bus: later starts cannot reach this one");
+        break;
+    case ControlService::Claim::claimed:
+        break;
+    }
+
+    if (!wayland && QGuiApplication::platformName() != QLatin1String("xcb")) {
+        qWarning("glimfen-desktop: needs an X11 display (the platform is \"%s\")",
+                 qPrintable(QGuiApplication::platformName()));
+        return 1;
+    }
+
+    int code = 0;
+    {
+        AppShell shell(control, options);
+        shell.launch();
+        quitOnStopSignals();
+        code = app.exec();
+        DefaultsStore::flushAll();
+    }
+    DefaultsStore::flushAll();
+    return code;
+}
+
+} // namespace glimfen

@@ -1,0 +1,21 @@
+#pragma once
+// The edge-strips editor's window.
+
+#include <QQuickView>
+
+namespace glimfen {
+
+// The edge-strips window: titled "Edge Strips", closable only (fixed size, no minimise or
+// maximise), made once and reused; hidden, never destroyed, when closed.
+class StripsWindow final : public QQuickView {
+public:
+    StripsWindow();
+    // Shows it centred on the primary screen the first time, raised and focused.
+    void present();
+
+private:
+    void fitContent();
+    bool m_placed = false;
+};
+
+} // namespace glimfen

@@ -1,0 +1,70 @@
+#include "app/updates/desktop_notifier.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QLoggingCategory>
+#include <QVariantMap>
+
+namespace glimfen {
+
+Q_DECLARE_LOGGING_CATEGORY(glimfenUpdates)
+
+namespace {
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+const QString interface = QStringLiteral("org.freedesktop.Notifications");
+} // namespace
+
+DesktopNotifier::DesktopNotifier(const QDBusConnection& sessionBus, QObject* parent)
+    : QObject(parent), m_bus(sessionBus)
+{
+    if (!m_bus.isConnected())
+        return;
+    m_bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
+                  SLOT(actionInvoked(uint, QString)));
+    m_bus.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
+                  SLOT(notificationClosed(uint, uint)));
+}
+
+void DesktopNotifier::announce(const QString& summary, const QString& body)
+{
+    if (!m_bus.isConnected()) {
+        qCInfo(glimfenUpdates, "no session bus: \"%s\" not announced", qPrintable(summary));
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
+    call << QStringLiteral("Glimfen Desktop")             // app_name
+         << uint(m_id.value_or(0))                        // replaces_id
+         << QStringLiteral("glimfen-desktop")             // app_icon
+         << summary                                       // summary
+         << body.toHtmlEscaped()                          // body (a markup subset on some servers)
+         << QStringList{QStringLiteral("default"), QStringLiteral("Show")}
+         << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("glimfen-desktop")}}
+         << int(-1);                                      // expire_timeout: the server's choice
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, summary](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<uint> reply = *w;
+        if (reply.isError()) {
+            qCInfo(glimfenUpdates, "notification \"%s\" not shown: %s", qPrintable(summary),
+                   qPrintable(reply.error().message()));
+            return;
+        }
+        m_id = reply.value();
+    });
+}
+
+void DesktopNotifier::actionInvoked(uint id, const QString& action)
+{
+    if (m_id && id == *m_id && action == QLatin1String("default") && onActivated)
+        onActivated();
+}
+
+void DesktopNotifier::notificationClosed(uint id, uint)
+{
+    if (m_id && id == *m_id)
+        m_id.reset();
+}
+
+} // namespace glimfen

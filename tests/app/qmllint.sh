@@ -1,0 +1,11 @@
+#!/bin/sh
+# usage: qmllint.sh QMLLINT IMPORT_FOLDER FILE...
+# Every file passes qmllint with nothing to say: no warning, and no note either (an unused
+# import counts as a warning here).
+lint=$1
+imports=$2
+shift 2
+out=$("$lint" -I "$imports" --unused-imports warning "$@" 2>&1)
+rc=$?
+[ -n "$out" ] && printf '%s\n' "$out"
+[ "$rc" -eq 0 ] && [ -z "$out" ]
