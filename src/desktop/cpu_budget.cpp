@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <set>
 
 #include <sys/resource.h>
 
@@ -28,13 +27,6 @@ double ProcessCpuSource::wallSeconds()
 bool softwareRenderer(const std::string& glRenderer)
 {
     return render::Device::isSoftwareRenderer(glRenderer);
-}
-
-double budgetScaleFloor(const NativeStyle& style)
-{
-    static const std::set<std::string> soft{"aurora", "mesh",     "shift", "silk",      "mist",
-                                            "ink",    "caustics", "bokeh", "fireflies", "rays"};
-    return soft.count(style.id) ? 0.25 : 0.5;
 }
 
 void CpuBudget::configure(double percent, double renderScale, double floor, int fps)

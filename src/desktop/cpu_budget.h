@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/catalogue.h"
-
 namespace glimfen {
 
 // What the machine reports to the budget: nothing here reads a clock of its own.
@@ -36,13 +34,6 @@ public:
 // Whether the GL_RENDERER text names a software rasterizer (llvmpipe, softpipe, swrast).
 bool softwareRenderer(const std::string& glRenderer);
 
-// The smallest effective render scale (style render scale x budget factor) at which a
-// style still looks like itself: 0.25 for the soft full-screen fields (aurora, mesh,
-// shift, silk, mist, ink, caustics, bokeh, fireflies, rays), whose detail is far larger
-// than a pixel; 0.5 for everything with sharp edges, points or lines (cells, dots, stars,
-// glyphs, traces, particles and the board styles).
-double budgetScaleFloor(const NativeStyle& style);
-
 class CpuBudget {
 public:
     struct Level {
@@ -51,7 +42,7 @@ public:
     };
 
     // percent: of one core, <= 0 means no budget (level 0 always). renderScale: the
-    // style's; floor: budgetScaleFloor; fps: the user's rate. Keeps the current level
+    // style's; floor: the style's budgetFloor; fps: the user's rate. Keeps the current level
     // where the ladder allows it.
     void configure(double percent, double renderScale, double floor, int fps);
     bool active() const { return m_percent > 0; }

@@ -11,6 +11,9 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include "render/device.h"
+#include "render/native_background.h"
+
 namespace glimfen {
 
 Q_LOGGING_CATEGORY(glimfenBudget, "glimfen.desktop.budget", QtInfoMsg)
@@ -32,6 +35,16 @@ void releaseFreedMemory()
 #endif
 }
 } // namespace
+
+void DesktopPlatform::useRenderDevice(bool haveContext)
+{
+    nativeAvailable = [haveContext] { return haveContext && render::NativeBackground::available(); };
+    cpu = std::make_unique<ProcessCpuSource>();
+    glRenderer = [] {
+        const render::Device* d = render::Device::shared();
+        return d ? std::string(d->name()) : std::string();
+    };
+}
 
 DesktopController::DesktopController(DesktopPrefs& prefs, DesktopPlatform platform)
     : m_prefs(prefs), m_platform(std::move(platform))
@@ -170,13 +183,6 @@ void DesktopController::applyPrefs()
     updateRunning();
 }
 
-bool DesktopController::windowVisible(DesktopWindow& window)
-{
-    if (!window.host().isExposed())
-        return false;
-    return !(m_platform.coverage && m_platform.coverage->covered(window.host().geometry()));
-}
-
 std::optional<GlobalPoint> DesktopController::pointer()
 {
     if (!m_platform.pointer)
@@ -214,18 +220,11 @@ void DesktopController::updateRunning()
         if (!w->host().isVisible())
             w->host().orderFront();
 
-    bool allowed = !m_prefs.paused() && !m_screensAsleep && !m_sessionInactive;
-    if (allowed && m_platform.power)
-        allowed = !m_platform.power->powerSaver();
-
     bool anyRuns = false;
     for (auto& w : m_windows) {
-        const bool run = allowed && windowVisible(*w);
-        if (BackgroundRenderer* r = w->renderer()) {
-            r->setRunning(run);
-        } else if (w->page()) {
-            w->run(run ? QStringLiteral("gld.resume()") : QStringLiteral("gld.pause()"));
-        }
+        const bool run = stillness(*w) == Stillness::running;
+        if (Background* b = w->background())
+            b->setRunning(run);
         anyRuns = anyRuns || run;
     }
 
@@ -270,10 +269,8 @@ void DesktopController::sendMouse()
             x = std::trunc(p.x - f.left());
             y = std::trunc(f.top() - p.y);
         }
-        if (BackgroundRenderer* r = w->renderer())
-            r->setMouse(x, y);
-        else if (w->page())
-            w->run(QStringLiteral("gld.mouse(%1,%2)").arg(qint64(x)).arg(qint64(y)));
+        if (Background* b = w->background())
+            b->setMouse(x, y);
     }
 }
 
@@ -283,7 +280,7 @@ void DesktopController::configureBudget(const NativeSettings& settings)
     const double percent = m_platform.cpu ? m_prefs.budgetPercent(softwareRenderer(renderer)) : 0;
     const bool wasActive = m_budget.active();
     const double wasPercent = m_budget.percent();
-    m_budget.configure(percent, settings.style.renderScale, budgetScaleFloor(settings.style), settings.fps);
+    m_budget.configure(percent, settings.style.renderScale, settings.style.budgetFloor, settings.fps);
     if (m_budget.active() != wasActive || percent != wasPercent)
         qCInfo(glimfenBudget, "budget: %s (GL: %s)", m_budget.describe().c_str(),
                renderer.empty() ? "?" : renderer.c_str());
@@ -294,8 +291,8 @@ void DesktopController::applyQuality()
     const double scale = m_budget.level().scale;
     const int fps = m_budget.active() ? m_budget.level().fps : 0;
     for (auto& w : m_windows)
-        if (BackgroundRenderer* r = w->renderer())
-            r->setQuality(scale, fps);
+        if (Background* b = w->background())
+            b->setQuality(scale, fps);
 }
 
 void DesktopController::setBudgetTimer(bool on)

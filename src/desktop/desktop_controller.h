@@ -39,6 +39,11 @@ struct DesktopPlatform {
     // renderer's GL_RENDERER text (a software rasterizer gets a budget by default).
     std::unique_ptr<CpuSource> cpu;
     std::function<std::string()> glRenderer;
+
+    // A host whose renderers draw with the render device: the native path is taken when
+    // the host has a context (given to the device) and the device can run, and the budget
+    // reads this process's CPU time and the device's GL_RENDERER.
+    void useRenderDevice(bool haveContext);
 };
 
 class DesktopController {
@@ -52,7 +57,8 @@ public:
     void start();
     // Pushes the current settings into every window, then updateRunning().
     void applyPrefs();
-    // Runs or pauses every window and switches the mouse feed.
+    // Runs every window that may run (stillness(window) == running), pauses the others,
+    // and switches the mouse feed, the budget's readings and the sleep source's polling.
     void updateRunning();
 
     const std::vector<std::unique_ptr<DesktopWindow>>& windows() const { return m_windows; }
@@ -62,12 +68,13 @@ public:
     std::vector<ScreenInfo> screens() { return m_platform.screens->screens(); }
     std::optional<GlobalPoint> pointer();
 
-    // Why a window stands still (or not), as the last updateRunning() decided.
+    // Why a window stands still, or running when nothing holds it: the one answer to
+    // "may this window run?".
     enum class Stillness { running, paused, asleep, sessionInactive, powerSaver, covered, hidden };
-    // What holds every window still, or running when nothing does.
-    Stillness stillness();
-    // What holds this window still, or running.
     Stillness stillness(DesktopWindow& window);
+    // The part of it that holds every window alike (the user's pause, sleep, another
+    // session, power saver), or running.
+    Stillness stillness();
     // Run at the end of every rebuild.
     std::function<void()> onScreensChanged;
 
@@ -91,7 +98,6 @@ private:
     void setBudgetTimer(bool on);
     void configureBudget(const NativeSettings& settings);
     void applyQuality();
-    bool windowVisible(DesktopWindow& window);
 
     DesktopPrefs& m_prefs;
     DesktopPlatform m_platform;

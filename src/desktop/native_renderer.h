@@ -1,21 +1,17 @@
 #pragma once
-// The native renderer in a desktop window, as the controller drives it.
+// The native renderer in a desktop window: render::NativeBackground drawing through the
+// view a host made on its window.
 
 #include <memory>
 
-#include "desktop/desktop_window.h"
+#include "desktop/background.h"
 #include "render/native_background.h"
 
 namespace glimfen {
 
-class QtGlContext;
-
 class NativeRenderer final : public BackgroundRenderer {
 public:
     explicit NativeRenderer(std::unique_ptr<render::RenderView> view);
-    // A renderer whose view shows its frames in the host's window; none when the host has
-    // no window to show frames in.
-    static std::unique_ptr<BackgroundRenderer> inWindow(WindowHost& host, QtGlContext& context);
 
     void apply(const NativeSettings& settings) override { m_background.apply(settings); }
     void setStrips(const EdgeStrips& strips) override;

@@ -3,11 +3,8 @@
 // keys its stored strips across reconnections and restarts.
 
 #include <cstdint>
-#include <optional>
 
-#include <QRect>
 #include <QString>
-#include <xcb/xcb.h>
 
 class QScreen;
 
@@ -20,14 +17,5 @@ namespace glimfen {
 QString stableID(const QString& manufacturer, const QString& model, const QString& serial, const QString& connector,
                  std::uint32_t displayID);
 QString stableID(const QScreen& screen, std::uint32_t displayID);
-
-// The number of the RandR monitor that Qt named `name` (the X atom of the monitor's
-// name: unique and fixed for as long as the X session runs), or, on servers without
-// monitors, the RandR output of that name; 0 when there is neither.
-std::uint32_t randrDisplayID(xcb_connection_t* c, xcb_window_t root, const QString& name);
-
-// The rectangle, in root-window pixels, of the RandR monitor numbered `displayID` as the
-// server has it now; none when the server has no such monitor (or no monitors at all).
-std::optional<QRect> randrMonitorRect(xcb_connection_t* c, xcb_window_t root, std::uint32_t displayID);
 
 } // namespace glimfen

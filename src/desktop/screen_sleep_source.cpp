@@ -1,17 +1,12 @@
 #include "desktop/screen_sleep_source.h"
 
-#include "desktop/x11/x11_reply.h"
-
 #include <cstdlib>
 #include <iterator>
 
 #include <QDBusMessage>
 #include <QDebug>
-#include <xcb/dpms.h>
-#include <xcb/screensaver.h>
 
 #include "desktop/dbus_calls.h"
-#include "desktop/x11/x11_events.h"
 
 namespace glimfen {
 
@@ -30,8 +25,8 @@ const QString logindName = QStringLiteral("org.freedesktop.login1");
 } // namespace
 
 ScreenSleepSource::ScreenSleepSource(const QDBusConnection& systemBus, const QDBusConnection& sessionBus,
-                                     std::shared_ptr<X11Events> x11)
-    : m_x11(std::move(x11)), m_session(sessionBus)
+                                     std::unique_ptr<DisplaySleep> display)
+    : m_display(std::move(display)), m_session(sessionBus)
 {
     QDBusConnection system = systemBus;
     if (!system.isConnected() ||
@@ -67,27 +62,11 @@ ScreenSleepSource::ScreenSleepSource(const QDBusConnection& systemBus, const QDB
         qInfo("glimfen-desktop: no session bus: the desktop's screen saver is not followed");
     }
 
-    if (m_x11) {
-        xcb_connection_t* c = m_x11->connection();
-        const xcb_query_extension_reply_t* saver = xcb_get_extension_data(c, &xcb_screensaver_id);
-        if (saver && saver->present) {
-            const std::uint8_t notifyType = saver->first_event + XCB_SCREENSAVER_NOTIFY;
-            xcb_screensaver_select_input(c, m_x11->root(), XCB_SCREENSAVER_EVENT_NOTIFY_MASK);
-            m_x11->listen([this, notifyType](const xcb_generic_event_t& e) {
-                if ((e.response_type & 0x7f) != notifyType)
-                    return;
-                const auto& n = reinterpret_cast<const xcb_screensaver_notify_event_t&>(e);
-                m_xSaverOn = n.state == XCB_SCREENSAVER_STATE_ON || n.state == XCB_SCREENSAVER_STATE_CYCLE;
-                update();
-            });
-        }
-        const xcb_query_extension_reply_t* dpms = xcb_get_extension_data(c, &xcb_dpms_id);
-        m_hasDpms = dpms && dpms->present;
-        xcb_flush(c);
+    if (m_display) {
+        m_display->onChanged = [this] { update(); };
+        if (m_display->asleep())
+            update();
     }
-
-    m_dpmsTimer.setInterval(2000);
-    connect(&m_dpmsTimer, &QTimer::timeout, this, &ScreenSleepSource::pollDpms);
 }
 
 ScreenSleepSource::~ScreenSleepSource() = default;
@@ -150,34 +129,13 @@ void ScreenSleepSource::setSaver(const QString& owner, bool active)
 
 void ScreenSleepSource::setPolling(bool anyRunning)
 {
-    m_anyRunning = anyRunning;
-    updatePolling();
-}
-
-void ScreenSleepSource::updatePolling()
-{
-    const bool poll = m_hasDpms && (m_anyRunning || m_dpmsOff);
-    if (poll && !m_dpmsTimer.isActive())
-        m_dpmsTimer.start();
-    else if (!poll && m_dpmsTimer.isActive())
-        m_dpmsTimer.stop();
-}
-
-void ScreenSleepSource::pollDpms()
-{
-    xcb_connection_t* c = m_x11->connection();
-    const XcbReply<xcb_dpms_info_reply_t> info(xcb_dpms_info_reply(c, xcb_dpms_info(c), nullptr));
-    const bool off = info && info->state && info->power_level != XCB_DPMS_DPMS_MODE_ON;
-    if (off != m_dpmsOff) {
-        m_dpmsOff = off;
-        update();
-    }
+    if (m_display)
+        m_display->setPolling(anyRunning);
 }
 
 void ScreenSleepSource::update()
 {
-    const bool asleep = m_suspending || !m_saversActive.empty() || m_xSaverOn || m_dpmsOff;
-    updatePolling();
+    const bool asleep = m_suspending || !m_saversActive.empty() || (m_display && m_display->asleep());
     if (asleep == m_asleep)
         return;
     m_asleep = asleep;

@@ -2,16 +2,16 @@
 // Whether the displays sleep, from every place that can say so: logind's PrepareForSleep
 // (the machine suspends), the desktop's screen-saver service (ActiveChanged of
 // org.freedesktop, org.gnome, org.mate or org.cinnamon ScreenSaver on the session bus),
-// the X server's own screen saver (MIT-SCREEN-SAVER notify events), and DPMS. The X
-// server sends no DPMS events: its state is polled every two seconds, only while some
-// window runs, and while the displays are asleep because of DPMS alone (else nothing
-// would notice that they woke). The displays sleep while any of these says so.
+// and the window system's own word where it has one (DisplaySleep: on X11 the server's
+// screen saver and DPMS, see x11/x11_display_sleep.h). The displays sleep while any of
+// these says so.
 //
 // A screen-saver service counts as active from its "active" signal (or its answer to
 // GetActive, asked when it appears on the bus and at start) until its "inactive" signal
 // or until it leaves the bus (crashed, restarted): every owner is watched. logind leaving
 // the bus ends a suspend it announced.
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -19,19 +19,29 @@
 #include <QDBusContext>
 #include <QDBusServiceWatcher>
 #include <QObject>
-#include <QTimer>
 
 #include "desktop/platform_sources.h"
 
 namespace glimfen {
 
-class X11Events;
+// The window system's own word that the displays sleep.
+class DisplaySleep {
+public:
+    virtual ~DisplaySleep() = default;
+    virtual bool asleep() const = 0;
+    // Whether any window runs: a watch that must poll does so only then (and while it
+    // says the displays sleep, else nothing would notice that they woke).
+    virtual void setPolling(bool anyRunning) { (void)anyRunning; }
+    // Set by the sleep source: asleep() changed.
+    std::function<void()> onChanged;
+};
 
 class ScreenSleepSource : public QObject, protected QDBusContext, public SleepSource {
     Q_OBJECT
 public:
+    // display: the window system's own word, where it has one.
     ScreenSleepSource(const QDBusConnection& systemBus, const QDBusConnection& sessionBus,
-                      std::shared_ptr<X11Events> x11);
+                      std::unique_ptr<DisplaySleep> display);
     ~ScreenSleepSource() override;
     bool asleep() const override { return m_asleep; }
     void setPolling(bool anyRunning) override;
@@ -47,22 +57,15 @@ private:
     // Records whether the saver of that unique bus name is active.
     void setSaver(const QString& owner, bool active);
     void update();
-    void pollDpms();
-    void updatePolling();
 
-    std::shared_ptr<X11Events> m_x11;
+    std::unique_ptr<DisplaySleep> m_display;
     bool m_suspending = false;
     QDBusConnection m_session;
     std::set<QString> m_saversActive;  // unique bus names whose screen saver is on
     // The saver services' well-known names, and the unique names of the active ones.
     QDBusServiceWatcher m_saverOwners;
     QDBusServiceWatcher m_logind;
-    bool m_xSaverOn = false;
-    bool m_dpmsOff = false;
-    bool m_hasDpms = false;
-    bool m_anyRunning = false;
     bool m_asleep = false;
-    QTimer m_dpmsTimer;
 };
 
 } // namespace glimfen

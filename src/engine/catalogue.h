@@ -32,6 +32,11 @@ struct NativeStyle {
     double brightness = 1.0;
     std::int64_t seed = 7;
     double renderScale = 0.5;
+    // The smallest effective render scale (render scale x the CPU budget's factor) at
+    // which the style still looks like itself: 0.25 for the soft full-screen fields, whose
+    // detail is far larger than a pixel; 0.5 for everything with sharp edges, points or
+    // lines (cells, dots, stars, glyphs, traces, particles, the board styles).
+    double budgetFloor = 0.5;
     std::vector<std::string> palettes{"own"};
     Particles particles = Particles::none;
     Board board = Board::none;

@@ -79,6 +79,14 @@ bool Device::useContext(std::unique_ptr<GlContext> context)
     return true;
 }
 
+GlContext* Device::startWith(std::unique_ptr<GlContext> context)
+{
+    if (!useContext(std::move(context)))
+        return nullptr;
+    Device* d = shared();
+    return d ? d->m_context.get() : nullptr;
+}
+
 bool Device::available()
 {
     Device* d = shared();

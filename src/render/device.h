@@ -51,6 +51,11 @@ public:
     // A window host gives the device its context this way, before anything asks for the
     // device; false (and the context is dropped) when the device was already made.
     static bool useContext(std::unique_ptr<GlContext> context);
+    // useContext(), then the device made with that context. Returns the context as the
+    // device holds it, or nullptr when there is no device with it: the device was made
+    // before (the context was dropped), or could not be set up with it (the device and
+    // the context are gone). The device and its context live until the process ends.
+    static GlContext* startWith(std::unique_ptr<GlContext> context);
 
     ~Device() override;
 

@@ -5,24 +5,10 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include "render/extension_list.h"
 #include "render/gl_api.h"
 
 namespace glimfen::render {
-
-namespace {
-
-bool hasExtension(const char* list, const char* name)
-{
-    if (!list)
-        return false;
-    const std::size_t n = std::strlen(name);
-    for (const char* p = list; (p = std::strstr(p, name)); p += n)
-        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0'))
-            return true;
-    return false;
-}
-
-} // namespace
 
 std::unique_ptr<EglSurfacelessContext> EglSurfacelessContext::create(std::string* why)
 {

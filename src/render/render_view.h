@@ -1,18 +1,25 @@
 #pragma once
 // What the renderer draws through: the view a host shows. Implementations:
-//  - HeadlessView (here): an offscreen colour target only, for tests and glimfen-render;
-//  - the Qt window view (desktop layer): timer-paced at the preferred rate while
-//    unpaused; presents by making the device's context current on its window and
-//    stretching the colour target over it (linear filter). The colour target's row 0 is
-//    the top of the picture, so the window blit flips it (source rows 0..h go to window
-//    rows h..0 in GL's bottom-up window coordinates);
-//  - the saver's view on a foreign X11 window.
+//  - HeadlessView (render/headless_view.h): an offscreen colour target only, for tests
+//    and glimfen-render;
+//  - QtWindowView (view/qt_window_view.h): a Qt window (the X11 desktop windows), paced
+//    by a timer at the preferred rate while unpaused;
+//  - LayerSurfaceView (desktop/wayland/layer_surface_view.h): a wlr-layer-shell surface,
+//    paced by the compositor's frame callbacks and the preferred rate;
+//  - ForeignWindowView (view/foreign_window_view.h): the screen saver's view on a window
+//    of another program, drawn only when the saver asks.
+// The window views present by making the device's context current on their window and
+// stretching the colour target over it (linear filter). The colour target's row 0 is the
+// top of the picture, so a window blit flips it (source rows 0..h go to window rows h..0
+// in GL's bottom-up window coordinates).
 //
 // The base class owns the colour target ("the drawable"): a device texture of format 80
 // at the drawable size the renderer sets, remade when that size changes. Frames are
 // drawn by the delegate (the renderer's render()) when the view asks for one: from its
 // own timer while unpaused, or at once through drawNow().
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -40,8 +47,19 @@ public:
 
     bool paused() const { return m_paused; }
     virtual void setPaused(bool paused) { m_paused = paused; }
+    // The preferred rate, taken between minFps and maxFps frames a second.
     int preferredFps() const { return m_fps; }
-    virtual void setPreferredFps(int fps) { m_fps = fps; }
+    virtual void setPreferredFps(int fps) { m_fps = std::clamp(fps, minFps, maxFps); }
+    static constexpr int minFps = 1;
+    static constexpr int maxFps = 240;
+    // The frame interval of a timer-paced view for a rate (taken between minFps and
+    // maxFps), rounded to the nearest millisecond: 24 fps gives 42 ms, 23.8 frames a
+    // second; truncated, 41 ms would give 24.4.
+    static std::chrono::milliseconds frameInterval(int fps)
+    {
+        const int rate = std::clamp(fps, minFps, maxFps);
+        return std::chrono::milliseconds((2000 + rate) / (2 * rate));
+    }
 
     // Who draws a frame when the view wants one.
     void setDelegate(std::function<void()> draw) { m_delegate = std::move(draw); }

@@ -12,14 +12,14 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
-#include "render/device.h"
+#include "base/stop_signals.h"
 #include "render/native_background.h"
 #include "saver/command_line.h"
 #include "saver/options_window.h"
 #include "saver/saver.h"
-#include "saver/stop_signal.h"
 #include "settings/defaults_store.h"
 #include "view/foreign_window_view.h"
+#include "view/gl_setup.h"
 #include "view/x11_foreign_window.h"
 
 namespace {
@@ -66,28 +66,18 @@ int draw(const Command& command, char* program)
     }
 
     // The window's GL context becomes the render device's, before anything else asks for
-    // the device. Without one the window is painted black with plain X and left so.
+    // the device; the device owns it from then on and `context` is the device's own (null
+    // when there is no device with it). Without one the window is painted black with plain
+    // X and left so.
     std::unique_ptr<render::NativeBackground> renderer;
-    GlxWindowContext* context = nullptr;
     std::unique_ptr<GlxWindowContext> made = window->makeGlContext(&why);
-    if (!made) {
+    if (!made)
         qWarning("glimfen-saver: no OpenGL for window 0x%lx (%s); the window stays black", window->id(), why.c_str());
-    } else {
-        context = made.get();
-        if (!render::Device::useContext(std::move(made))) {
-            context = nullptr; // dropped by the device, which was made already
-            qWarning("glimfen-saver: the render device was made before the window's context; the window stays black");
-        }
-    }
+    GlxWindowContext* const context = startRendering(std::move(made), "glimfen-saver");
     if (context) {
         auto view = std::make_unique<ForeignWindowView>(*window, *context);
-        ForeignWindowView* v = view.get();
-        v->clear();
+        view->clear();
         renderer = std::make_unique<render::NativeBackground>(std::move(view));
-        if (render::NativeBackground::available())
-            qInfo("glimfen-saver: drawing into window 0x%lx with %s", window->id(), render::Device::shared()->name());
-        else
-            qWarning("glimfen-saver: the renderer cannot run (no GPU device or shader library); the window stays black");
     } else {
         window->fillBlack();
     }
@@ -98,7 +88,9 @@ int draw(const Command& command, char* program)
         qInfo("glimfen-saver: stopping: %s", reason.c_str());
         app.quit();
     };
-    onStopSignal([&saver](int sig) { saver.stop(sig == SIGTERM ? "SIGTERM" : "stop signal " + std::to_string(sig)); });
+    base::onStopSignals(
+        [&saver](int sig) { saver.stop(sig == SIGTERM ? "SIGTERM" : "stop signal " + std::to_string(sig)); },
+        base::AfterFirstSignal::keepHandling);
     // The window's destruction ends the saver at once, not only at the next step.
     QSocketNotifier xEvents(window->connectionFd(), QSocketNotifier::Read);
     QObject::connect(&xEvents, &QSocketNotifier::activated, [&] {

@@ -1,54 +1,20 @@
 #include "settings/stop_signals.h"
 
-#include <cerrno>
-#include <csignal>
-
 #include <QCoreApplication>
-#include <QSocketNotifier>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include "base/stop_signals.h"
 #include "settings/defaults_store.h"
 
 namespace glimfen {
 
-namespace {
-
-int g_fds[2] = {-1, -1};
-
-extern "C" void onStopSignal(int sig)
-{
-    const int saved = errno;
-    const char byte = char(sig);
-    [[maybe_unused]] const ssize_t n = ::write(g_fds[0], &byte, 1);
-    errno = saved;
-}
-
-} // namespace
-
 bool quitOnStopSignals()
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || g_fds[0] >= 0)
-        return false;
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_fds) != 0)
-        return false;
-    ::fcntl(g_fds[0], F_SETFL, ::fcntl(g_fds[0], F_GETFL) | O_NONBLOCK);
-    auto* notifier = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, app);
-    QObject::connect(notifier, &QSocketNotifier::activated, app, [] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t n = ::read(g_fds[1], &byte, 1);
-        DefaultsStore::flushAll();
-        QCoreApplication::quit();
-    });
-    struct sigaction sa{};
-    sa.sa_handler = onStopSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART | SA_RESETHAND;
-    // SIGHUP: the terminal closed or the session ended; the held-back writes must not be lost.
-    return ::sigaction(SIGTERM, &sa, nullptr) == 0 && ::sigaction(SIGINT, &sa, nullptr) == 0 &&
-           ::sigaction(SIGHUP, &sa, nullptr) == 0;
+    return base::onStopSignals(
+        [](int) {
+            DefaultsStore::flushAll();
+            QCoreApplication::quit();
+        },
+        base::AfterFirstSignal::defaultAction);
 }
 
 } // namespace glimfen

@@ -1,7 +1,5 @@
 #include "view/gl_setup.h"
 
-#include <memory>
-
 #include <QtGlobal>
 
 #include "render/device.h"
@@ -9,21 +7,26 @@
 
 namespace glimfen {
 
+render::GlContext* startRenderingWith(std::unique_ptr<render::GlContext> context, const char* program)
+{
+    if (!context)
+        return nullptr;
+    render::GlContext* started = render::Device::startWith(std::move(context));
+    if (started && render::Device::available())
+        qInfo("%s: drawing with %s", program, render::Device::shared()->name());
+    else
+        qWarning("%s: the renderer cannot run (no device or shader library)", program);
+    return started;
+}
+
 QtGlContext* startRendering(const char* program)
 {
     std::unique_ptr<QtGlContext> made = QtGlContext::create();
-    QtGlContext* context = made.get();
     if (!made) {
         qWarning("%s: no OpenGL 3.3 core context for the windows", program);
         return nullptr;
     }
-    if (!render::Device::useContext(std::move(made)))
-        return nullptr;
-    if (render::Device::available())
-        qInfo("%s: drawing with %s", program, render::Device::shared()->name());
-    else
-        qWarning("%s: the renderer cannot run (no device or shader library)", program);
-    return context;
+    return startRendering(std::move(made), program);
 }
 
 } // namespace glimfen

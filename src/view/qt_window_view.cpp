@@ -72,15 +72,7 @@ void QtWindowView::setPaused(bool paused)
 void QtWindowView::setPreferredFps(int fps)
 {
     RenderView::setPreferredFps(fps);
-    m_timer.setInterval(frameInterval(fps));
-}
-
-std::chrono::milliseconds QtWindowView::frameInterval(int fps)
-{
-    // Rounded to the nearest millisecond (24 fps: 42 ms, 23.8 frames a second; truncated,
-    // 41 ms would give 24.4).
-    const int rate = std::clamp(fps, 1, 240);
-    return std::chrono::milliseconds((2000 + rate) / (2 * rate));
+    m_timer.setInterval(frameInterval(preferredFps()));
 }
 
 void QtWindowView::present(render::Texture& drawable)

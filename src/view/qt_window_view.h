@@ -1,6 +1,6 @@
 #pragma once
-// The renderer's view in a Qt window (a desktop window, a layer-shell surface, a saver's
-// window): frames come from a timer at the preferred rate while unpaused; while paused
+// The renderer's view in a Qt window (the X11 desktop windows): frames come from a precise
+// timer at the preferred rate (RenderView::frameInterval) while unpaused; while paused
 // there is no timer at all (no wake-ups). The renderer draws into the view's colour
 // target at its render scale; presenting stretches that target over the window with a
 // linear filter. The backing scale is the window's screen's.
@@ -41,9 +41,6 @@ public:
 
     // Frames shown so far.
     long framesShown() const { return m_frames; }
-    // The frame timer's interval (a precise timer) for a preferred rate, which is taken
-    // between 1 and 240 frames a second.
-    static std::chrono::milliseconds frameInterval(int fps);
 
     // Whether frames reach the window through Qt's raster backing store.
     bool rasterPresent() const { return m_raster; }

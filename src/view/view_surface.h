@@ -1,7 +1,8 @@
 #pragma once
-// A window a view shows frames in: a Qt window of any kind (a desktop window, a
-// layer-shell surface, a window of another program wrapped by the screen saver) and the
-// hook through which the window asks the view to paint.
+// A Qt window a view shows frames in (the X11 desktop windows; the web page's window is
+// made inside one) and the hook through which the window asks the view to paint.
+// Layer-shell surfaces are not Qt windows and the screen saver's window is another
+// program's: their views do without this.
 
 #include <functional>
 

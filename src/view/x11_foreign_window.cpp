@@ -8,6 +8,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "render/extension_list.h"
+
 namespace glimfen {
 
 namespace {
@@ -20,17 +22,7 @@ constexpr int kContextCoreProfileBit = 0x0001;
 using CreateContextAttribs = GLXContext (*)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
 using SwapInterval = void (*)(Display*, GLXDrawable, int);
 using SwapIntervalMesa = int (*)(unsigned int);
-
-bool hasExtension(const char* list, const char* name)
-{
-    if (!list)
-        return false;
-    const std::size_t n = std::strlen(name);
-    for (const char* p = list; (p = std::strstr(p, name)); p += n)
-        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0'))
-            return true;
-    return false;
-}
+using render::hasExtension;
 
 } // namespace
 

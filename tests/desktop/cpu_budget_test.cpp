@@ -72,9 +72,9 @@ TEST(CpuBudget, LadderLowersTheScaleToTheStylesFloorThenTheFrameRateToTen)
     } cases[] = {{"aurora", 0.25}, {"mesh", 0.25}, {"rain", 0.5}, {"coalesce", 0.5}, {"hex", 0.5}, {"ink", 0.25}};
     for (const auto& c : cases) {
         const NativeStyle& style = *NativeStyle::find(c.style);
-        EXPECT_EQ(budgetScaleFloor(style), c.floor) << c.style;
+        EXPECT_EQ(style.budgetFloor, c.floor) << c.style;
         CpuBudget b;
-        b.configure(25, style.renderScale, budgetScaleFloor(style), 24);
+        b.configure(25, style.renderScale, style.budgetFloor, 24);
         // Always far over: it walks the whole ladder and ends at the floor and 10 fps.
         const SimulatedStyle heavy{200, 200, style.renderScale};
         simulate(b, heavy, 60);

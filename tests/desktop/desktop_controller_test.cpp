@@ -300,7 +300,7 @@ TEST(DesktopController, WithoutANativeRendererWindowsTakeTheWebPath)
     ASSERT_NE(b.page, nullptr);
     EXPECT_EQ(b.renderer, nullptr);
     EXPECT_TRUE(b.page->evaluated.empty());  // not loaded yet
-    rig.controller->windows()[1]->pageLoaded();
+    b.page->onLoadFinished(true);
     ASSERT_EQ(b.page->evaluated.size(), 4u);
     EXPECT_TRUE(b.page->evaluated[0].startsWith("gld.apply({"));
     EXPECT_TRUE(b.page->evaluated[1].startsWith("gld.strips("));
@@ -314,7 +314,7 @@ TEST(DesktopController, WithoutANativeRendererWindowsTakeTheWebPath)
     // Back to native: the page goes, the renderer gets the window's strips.
     rig.nativeAvailable = true;
     rig.controller->applyPrefs();
-    EXPECT_EQ(rig.controller->windows()[1]->page(), nullptr);
+    EXPECT_EQ(rig.controller->windows()[1]->web(), nullptr);
     ASSERT_NE(b.renderer, nullptr);
     EXPECT_EQ(b.renderer->strips.back(), leftStrip(0.5));
     EXPECT_FALSE(b.renderer->isRunning);

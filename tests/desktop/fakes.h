@@ -77,7 +77,11 @@ struct FakeCpu : CpuSource {
 
 struct FakePage : WebPage {
     std::vector<QString> evaluated;
+    int reloads = 0;
+    bool hidden = false;
     void evaluate(const QString& script) override { evaluated.push_back(script); }
+    void reload() override { ++reloads; }
+    void hide() override { hidden = true; }
 };
 
 struct FakeHost : WindowHost {

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QPalette>
@@ -19,6 +18,7 @@
 #include "app/look/symbol_provider.h"
 #include "app/shell/control_service.h"
 #include "app/panel/panel_actions.h"
+#include "app/updates/desktop_notifier.h"
 #include "app/panel/panel_model.h"
 #include "app/panel/panel_window.h"
 #include "app/saver_install/saver_installer.h"
@@ -29,14 +29,11 @@
 #include "app/updates/updates.h"
 #include "base/resource_path.h"
 #include "desktop/desktop_controller.h"
-#include "desktop/engine_page.h"
+#include "desktop/desktop_platform.h"
 #include "desktop/shared_prefs.h"
-#include "desktop/wayland/wayland_platform.h"
-#include "desktop/x11/x11_platform.h"
 #include "settings/defaults_store.h"
 #include "settings/prefs.h"
 #include "settings/stop_signals.h"
-#include "view/gl_setup.h"
 
 Q_LOGGING_CATEGORY(glimfenShell, "glimfen.shell", QtInfoMsg)
 
@@ -44,32 +41,14 @@ namespace glimfen {
 
 namespace {
 
-// A compositor is named and the session (or Qt's platform, when chosen) is Wayland's; a
-// session of unknown type with a compositor counts as Wayland too.
-bool waylandSession()
+// The desktop cannot run here: said on stderr, and as a desktop notification where no
+// window of ours could show it.
+int refuse(const DesktopRefusal& refusal)
 {
-    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return false;
-    const QByteArray type = qgetenv("XDG_SESSION_TYPE");
-    return type == "wayland" || qgetenv("QT_QPA_PLATFORM").startsWith("wayland") || type.isEmpty();
-}
-
-// A Wayland compositor without wlr-layer-shell (GNOME): said on stderr and once as a
-// desktop notification (there is no window of ours it could be shown in).
-int refuseCompositor()
-{
-    const QString text = QStringLiteral(
-        "Glimfen Desktop needs a compositor with the layer-shell protocol (sway, KDE Plasma, Hyprland\u2026); "
-        "GNOME on Wayland does not offer it. Log in to an X11 session to use it there.");
-    fprintf(stderr, "glimfen-desktop: %s\n", text.toUtf8().constData());
-    QDBusMessage notify = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    notify << QStringLiteral("Glimfen Desktop") << 0u << QStringLiteral("glimfen-desktop")
-           << QStringLiteral("Glimfen Desktop") << text.toHtmlEscaped() << QStringList() << QVariantMap() << -1;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(notify, QDBus::Block, 5000);
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        qInfo("glimfen-desktop: the notification could not be shown (%s)", qPrintable(reply.errorMessage()));
+    fprintf(stderr, "glimfen-desktop: %s\n", refusal.text.toUtf8().constData());
+    if (refusal.notify)
+        DesktopNotifier(QDBusConnection::sessionBus())
+            .announceAndWait(QStringLiteral("Glimfen Desktop"), refusal.text, 5000);
     return 1;
 }
 
@@ -123,19 +102,11 @@ private:
     DesktopController& m_controller;
 };
 
-AppShell::AppShell(ControlService& control, Options options) : m_control(control), m_options(options)
+AppShell::AppShell(ControlService& control, Options options, DesktopPlatform platform)
+    : m_control(control), m_options(options)
 {
     m_prefs = std::make_unique<SharedPrefs>(Prefs::shared());
-    // The render device draws with the windows' GL context; without one the windows cannot
-    // show the native renderer.
-    if (m_options.wayland) {
-        m_controller = std::make_unique<DesktopController>(*m_prefs, makeWaylandPlatform(m_options.wayland));
-    } else {
-        QtGlContext* context = m_options.webRenderer ? nullptr : startRendering("glimfen-desktop");
-        if (!context)
-            useSoftwareScenes(); // Qt Quick's GL renderer would not start either
-        m_controller = std::make_unique<DesktopController>(*m_prefs, makeX11Platform(context));
-    }
+    m_controller = std::make_unique<DesktopController>(*m_prefs, std::move(platform));
     m_desktop = std::make_unique<ShellDesktop>(*m_controller);
 
     m_control.onShowPanel = [this] {
@@ -346,13 +317,8 @@ void AppShell::quit()
 
 int runDesktop(int argc, char** argv, AppShell::Options options)
 {
-    // The desktop windows are layer-shell surfaces on a Wayland session, else X11 windows
-    // (GLIMFEN_ALLOW_XWAYLAND: X11 windows through Xwayland). The tray and the panel are
-    // Qt's, on whichever platform the session has.
-    const bool wayland = waylandSession() && qEnvironmentVariableIsEmpty("GLIMFEN_ALLOW_XWAYLAND");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", wayland ? "wayland;xcb" : "xcb");
-    prepareWebEngine();
+    // The desktop host for this session, and Qt's platform to match.
+    prepareDesktopPlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("glimfen-desktop"));
     QApplication::setDesktopFileName(QStringLiteral("glimfen-desktop"));
@@ -361,17 +327,6 @@ int runDesktop(int argc, char** argv, AppShell::Options options)
     QApplication::setWindowIcon(QIcon::fromTheme(
         QStringLiteral("glimfen-desktop"),
         QIcon(QString::fromStdString(base::findResource("icons/glimfen-desktop.svg")))));
-
-    if (wayland) {
-        QString why;
-        options.wayland = connectToCompositor(&why);
-        if (!options.wayland) {
-            fprintf(stderr, "glimfen-desktop: %s\n", why.toUtf8().constData());
-            return 1;
-        }
-        if (!offersLayerShell(*options.wayland))
-            return refuseCompositor();
-    }
 
     ControlService control;
     switch (control.claim()) {
@@ -394,15 +349,14 @@ int runDesktop(int argc, char** argv, AppShell::Options options)
         break;
     }
 
-    if (!wayland && QGuiApplication::platformName() != QLatin1String("xcb")) {
-        qWarning("glimfen-desktop: needs an X11 display (the platform is \"%s\")",
-                 qPrintable(QGuiApplication::platformName()));
-        return 1;
-    }
+    DesktopRefusal refusal;
+    std::optional<DesktopPlatform> platform = makeDesktopPlatform({options.webRenderer}, &refusal);
+    if (!platform)
+        return refuse(refusal);
 
     int code = 0;
     {
-        AppShell shell(control, options);
+        AppShell shell(control, options, std::move(*platform));
         shell.launch();
         quitOnStopSignals();
         code = app.exec();

@@ -12,6 +12,8 @@
 
 #include <QObject>
 
+#include "desktop/desktop_controller.h"
+
 namespace glimfen {
 
 class BrandColours;
@@ -19,7 +21,6 @@ class ControlService;
 class DesktopController;
 class PanelActions;
 class PanelModel;
-class WaylandConnection;
 class PanelWindow;
 class SharedPrefs;
 class StripsWindow;
@@ -33,13 +34,11 @@ public:
     struct Options {
         bool openPanel = false;  // --panel: open the panel once the desktops are up
         bool openStrips = false; // --strips
-        // On a Wayland session: the desktop host's connection to the compositor (the
-        // desktop windows are layer-shell surfaces); absent on X11.
-        std::shared_ptr<WaylandConnection> wayland;
         bool webRenderer = false; // --renderer=web: the web page draws, GL is left alone
     };
 
-    AppShell(ControlService& control, Options options);
+    // platform: the desktop host's (desktop/desktop_platform.h).
+    AppShell(ControlService& control, Options options, DesktopPlatform platform);
     ~AppShell() override;
 
     void launch();

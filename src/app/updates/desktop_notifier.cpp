@@ -29,20 +29,22 @@ DesktopNotifier::DesktopNotifier(const QDBusConnection& sessionBus, QObject* par
 
 void DesktopNotifier::announce(const QString& summary, const QString& body)
 {
+    send(summary, body, -1);
+}
+
+void DesktopNotifier::announceAndWait(const QString& summary, const QString& body, int timeoutMs)
+{
+    if (QDBusPendingCallWatcher* watcher = send(summary, body, timeoutMs))
+        watcher->waitForFinished();  // delivers its finished signal too
+}
+
+QDBusPendingCallWatcher* DesktopNotifier::send(const QString& summary, const QString& body, int timeoutMs)
+{
     if (!m_bus.isConnected()) {
         qCInfo(glimfenUpdates, "no session bus: \"%s\" not announced", qPrintable(summary));
-        return;
+        return nullptr;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
-    call << QStringLiteral("Glimfen Desktop")             // app_name
-         << uint(m_id.value_or(0))                        // replaces_id
-         << QStringLiteral("glimfen-desktop")             // app_icon
-         << summary                                       // summary
-         << body.toHtmlEscaped()                          // body (a markup subset on some servers)
-         << QStringList{QStringLiteral("default"), QStringLiteral("Show")}
-         << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("glimfen-desktop")}}
-         << int(-1);                                      // expire_timeout: the server's choice
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(notifyCall(summary, body), timeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, summary](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<uint> reply = *w;
@@ -53,6 +55,21 @@ void DesktopNotifier::announce(const QString& summary, const QString& body)
         }
         m_id = reply.value();
     });
+    return watcher;
+}
+
+QDBusMessage DesktopNotifier::notifyCall(const QString& summary, const QString& body) const
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
+    call << QStringLiteral("Glimfen Desktop")             // app_name
+         << uint(m_id.value_or(0))                        // replaces_id
+         << QStringLiteral("glimfen-desktop")             // app_icon
+         << summary                                       // summary
+         << body.toHtmlEscaped()                          // body (a markup subset on some servers)
+         << QStringList{QStringLiteral("default"), QStringLiteral("Show")}
+         << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("glimfen-desktop")}}
+         << int(-1);                                      // expire_timeout: the server's choice
+    return call;
 }
 
 void DesktopNotifier::actionInvoked(uint id, const QString& action)

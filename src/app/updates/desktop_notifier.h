@@ -7,7 +7,10 @@
 #include <optional>
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
+
+class QDBusPendingCallWatcher;
 
 #include "app/updates/updates.h"
 
@@ -19,12 +22,19 @@ public:
     explicit DesktopNotifier(const QDBusConnection& sessionBus, QObject* parent = nullptr);
     // `body` is plain text (it is escaped for the notification's markup).
     void announce(const QString& summary, const QString& body) override;
+    // The same, waiting up to timeoutMs for the service's answer: for a program about to
+    // exit, whose event loop would not carry the call.
+    void announceAndWait(const QString& summary, const QString& body, int timeoutMs);
 
 private slots:
     void actionInvoked(uint id, const QString& action);
     void notificationClosed(uint id, uint reason);
 
 private:
+    // The call, sent; the watcher of its answer (none without a bus).
+    QDBusPendingCallWatcher* send(const QString& summary, const QString& body, int timeoutMs);
+    QDBusMessage notifyCall(const QString& summary, const QString& body) const;
+
     QDBusConnection m_bus;
     std::optional<uint> m_id;  // the shown announcement, once the service has named it
 };

@@ -61,7 +61,7 @@ void LayerSurfaceView::setPreferredFps(int fps)
 {
     RenderView::setPreferredFps(fps);
     m_interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(1.0 / std::clamp(fps, 1, 240)));
+        std::chrono::duration<double>(1.0 / preferredFps()));
 }
 
 void LayerSurfaceView::present(render::Texture& drawable)

@@ -12,48 +12,28 @@
 #include "desktop/wayland/wayland_connection.h"
 #include "desktop/wayland/wayland_egl_context.h"
 #include "desktop/wayland/wayland_screen_source.h"
-#include "render/device.h"
-#include "render/native_background.h"
+#include "view/gl_setup.h"
 
 namespace glimfen {
 
-namespace {
-
-// The device's context, made on the connection (owned by the device); null when there is
-// none.
-WaylandEglContext* startRendering(WaylandConnection& connection)
+std::optional<DesktopPlatform> makeWaylandPlatform(QString* why, bool* noLayerShell)
 {
-    std::string why;
-    std::unique_ptr<WaylandEglContext> made = WaylandEglContext::create(connection.display(), &why);
-    WaylandEglContext* context = made.get();
-    if (!made) {
-        qWarning("glimfen-desktop: no OpenGL 3.3 core context on the Wayland connection: %s", why.c_str());
-        return nullptr;
+    *noLayerShell = false;
+    std::shared_ptr<WaylandConnection> connection = WaylandConnection::open(why);
+    if (!connection)
+        return std::nullopt;
+    if (!connection->layerShell()) {
+        *noLayerShell = true;
+        return std::nullopt;
     }
-    if (!render::Device::useContext(std::move(made)))
-        return nullptr;
-    if (render::Device::available())
-        qInfo("glimfen-desktop: drawing with %s", render::Device::shared()->name());
-    else
-        qWarning("glimfen-desktop: the renderer cannot run (no device or shader library)");
-    return context;
-}
 
-} // namespace
-
-std::shared_ptr<WaylandConnection> connectToCompositor(QString* why)
-{
-    return WaylandConnection::open(why);
-}
-
-bool offersLayerShell(const WaylandConnection& connection)
-{
-    return connection.layerShell() != nullptr;
-}
-
-DesktopPlatform makeWaylandPlatform(std::shared_ptr<WaylandConnection> connection)
-{
-    WaylandEglContext* context = startRendering(*connection);
+    // The device's context, made on the connection (owned by the device); null when there
+    // is none.
+    std::string reason;
+    std::unique_ptr<WaylandEglContext> made = WaylandEglContext::create(connection->display(), &reason);
+    if (!made)
+        qWarning("glimfen-desktop: no OpenGL 3.3 core context on the Wayland connection: %s", reason.c_str());
+    WaylandEglContext* const context = startRendering(std::move(made), "glimfen-desktop");
 
     DesktopPlatform p;
     p.screens = std::make_unique<WaylandScreenSource>(connection);
@@ -72,12 +52,7 @@ DesktopPlatform makeWaylandPlatform(std::shared_ptr<WaylandConnection> connectio
     p.makeHost = [connection, context](const ScreenInfo& s) -> std::unique_ptr<WindowHost> {
         return std::make_unique<LayerSurfaceHost>(connection, context, s.displayID, s.geometry);
     };
-    p.nativeAvailable = [context] { return context && render::NativeBackground::available(); };
-    p.cpu = std::make_unique<ProcessCpuSource>();
-    p.glRenderer = [] {
-        const render::Device* d = render::Device::shared();
-        return d ? std::string(d->name()) : std::string();
-    };
+    p.useRenderDevice(context != nullptr);
     if (context)
         p.makeRenderer = [context](WindowHost& host) -> std::unique_ptr<BackgroundRenderer> {
             auto* surface = dynamic_cast<LayerSurfaceHost*>(&host);

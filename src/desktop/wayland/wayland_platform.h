@@ -1,10 +1,10 @@
 #pragma once
-// The desktop controller's sources and window factories on a Wayland session: the
-// compositor's outputs, layer-shell surfaces drawn with EGL on the host's own connection,
+// The desktop host on a Wayland session: the host's own connection to the compositor,
+// the compositor's outputs, layer-shell surfaces drawn with EGL on that connection,
 // coverage from foreign-toplevel where offered, and the same D-Bus sources as on X11
 // (power-profiles-daemon, logind, the screen savers).
 
-#include <memory>
+#include <optional>
 
 #include <QString>
 
@@ -12,16 +12,10 @@
 
 namespace glimfen {
 
-class WaylandConnection;
-
-// The host's own connection to the compositor named by WAYLAND_DISPLAY; nullptr with the
-// reason in *why when there is none.
-std::shared_ptr<WaylandConnection> connectToCompositor(QString* why);
-// The compositor offers wlr-layer-shell (GNOME does not).
-bool offersLayerShell(const WaylandConnection& connection);
-
-// Makes the EGL context on the connection and gives it to the render device (without one
-// the native path is not taken), then the platform.
-DesktopPlatform makeWaylandPlatform(std::shared_ptr<WaylandConnection> connection);
+// Connects to the compositor named by WAYLAND_DISPLAY, makes the EGL context on that
+// connection and gives it to the render device (without one the native path is not
+// taken), then the platform. None, with the reason in *why, when there is no connection;
+// none with *noLayerShell set when the compositor does not offer wlr-layer-shell (GNOME).
+std::optional<DesktopPlatform> makeWaylandPlatform(QString* why, bool* noLayerShell);
 
 } // namespace glimfen

@@ -3,7 +3,7 @@
 // everything, on every virtual desktop, out of task bars and pagers, with an empty input
 // shape (clicks and the pointer reach the desktop below) and no focus. It covers exactly
 // its screen and is black until the first frame is shown. Everything X11-specific of the
-// desktop windows is in this class (a layer-shell surface would replace it on Wayland).
+// desktop windows is in this class (on Wayland, wayland/layer_surface_host.h).
 
 #include <functional>
 

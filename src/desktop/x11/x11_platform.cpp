@@ -3,21 +3,22 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QScreen>
 #include <xcb/randr.h>
 
-#include "desktop/engine_page.h"
-#include "desktop/x11/ewmh_coverage_source.h"
 #include "desktop/logind_session_source.h"
 #include "desktop/native_renderer.h"
 #include "desktop/power_profiles_source.h"
-#include "desktop/x11/qt_screen_source.h"
-#include "desktop/screen_identity.h"
 #include "desktop/screen_sleep_source.h"
+#include "desktop/x11/ewmh_coverage_source.h"
+#include "desktop/x11/qt_screen_source.h"
+#include "desktop/x11/randr_identity.h"
 #include "desktop/x11/x11_desktop_window.h"
+#include "desktop/x11/x11_display_sleep.h"
 #include "desktop/x11/x11_events.h"
-#include "render/device.h"
-#include "render/native_background.h"
+#include "view/gl_setup.h"
+#include "view/qt_window_view.h"
 
 namespace glimfen {
 
@@ -58,8 +59,14 @@ void watchScreenChanges(X11Events& x11, QtScreenSource* source)
 }
 } // namespace
 
-DesktopPlatform makeX11Platform(QtGlContext* context)
+DesktopPlatform makeX11Platform(bool useGl)
 {
+    // The render device draws with the windows' GL context; without one the windows cannot
+    // show the native renderer, and Qt Quick's GL renderer would not start either.
+    QtGlContext* context = useGl ? startRendering("glimfen-desktop") : nullptr;
+    if (!context)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+
     std::shared_ptr<X11Events> x11 = X11Events::open();
     if (!x11)
         qInfo("glimfen-desktop: no X server connection of its own: covered screens, the X screen saver and DPMS "
@@ -79,22 +86,22 @@ DesktopPlatform makeX11Platform(QtGlContext* context)
         watchScreenChanges(*x11, screens.get());
     p.screens = std::move(screens);
     p.power = std::make_unique<PowerProfilesSource>(QDBusConnection::systemBus());
-    p.sleep = std::make_unique<ScreenSleepSource>(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), x11);
+    p.sleep = std::make_unique<ScreenSleepSource>(QDBusConnection::systemBus(), QDBusConnection::sessionBus(),
+                                                  x11 ? std::make_unique<X11DisplaySleep>(x11) : nullptr);
     p.session = std::make_unique<LogindSessionSource>(QDBusConnection::systemBus());
     p.coverage = std::make_unique<EwmhCoverageSource>(x11);
     p.pointer = std::make_unique<QtPointerSource>();
     p.makeHost = [](const ScreenInfo& s) -> std::unique_ptr<WindowHost> {
         return std::make_unique<X11DesktopWindow>(s.screen, s.geometry);
     };
-    p.nativeAvailable = [context] { return context && render::NativeBackground::available(); };
-    p.cpu = std::make_unique<ProcessCpuSource>();
-    p.glRenderer = [] {
-        const render::Device* d = render::Device::shared();
-        return d ? std::string(d->name()) : std::string();
-    };
+    p.useRenderDevice(context != nullptr);
     if (context)
-        p.makeRenderer = [context](WindowHost& host) { return NativeRenderer::inWindow(host, *context); };
-    p.makePage = [](WindowHost& host) { return EnginePage::create(host, enginePagePath()); };
+        p.makeRenderer = [context](WindowHost& host) -> std::unique_ptr<BackgroundRenderer> {
+            ViewSurface* surface = host.surface();
+            if (!surface)
+                return nullptr;
+            return std::make_unique<NativeRenderer>(std::make_unique<QtWindowView>(*surface, *context));
+        };
     return p;
 }
 

@@ -1,16 +1,16 @@
 #pragma once
-// The desktop controller's sources and window factories on an X11 session: Qt's screens
-// with RandR identities, power-profiles-daemon, logind, the screen savers and DPMS,
-// EWMH coverage, and X11 desktop windows whose renderers present through `context`.
+// The desktop host on an X11 session: Qt's screens with RandR identities,
+// power-profiles-daemon, logind, the desktop's screen saver, the X server's own screen
+// saver and DPMS, EWMH coverage, and X11 desktop windows whose renderers present through
+// the process's one Qt GL context.
 
 #include "desktop/desktop_controller.h"
 
 namespace glimfen {
 
-class QtGlContext;
-
-// context: the render device's context (given to the device before this call); null
-// when there is none, and then the native path is not taken.
-DesktopPlatform makeX11Platform(QtGlContext* context);
+// useGl: make the Qt GL context and give it to the render device (false: --renderer=web,
+// GL is left alone). Without a context the native path is not taken, and Qt Quick draws
+// with its software renderer. The windows' pages come from the web host (desktop/web/).
+DesktopPlatform makeX11Platform(bool useGl);
 
 } // namespace glimfen

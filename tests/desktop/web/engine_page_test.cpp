@@ -39,8 +39,8 @@ struct Engine {
         if (style.isEmpty())
             return;
         w.show(settings(style));
-        w.window->run("gld.resume()");
-        waitFor([&] { return w.window->loaded(); });
+        w.background().setRunning(true);
+        waitFor([&] { return w.window->web()->loaded(); });
         framesPass(3);
     }
     EnginePage& page() { return *w.page(); }
@@ -56,7 +56,7 @@ TEST(EnginePage, BlackBeforeTheFirstSettingsThenAPicture)
     WebWindow w(enginePage);
     std::unique_ptr<WebPage> page = w.makePage(w.window->host());
     bool loaded = false;
-    page->onLoaded = [&] { loaded = true; };
+    page->onLoadFinished = [&](bool ok) { loaded = ok; };
     ASSERT_TRUE(waitFor([&] { return loaded; }));
     page->evaluate("gld.resume()");
     spin(800);
@@ -112,7 +112,7 @@ TEST(EnginePage, EveryStyleDrawsItsOwnMovingPicture)
 TEST(EnginePage, BrightnessStripsAndPixelRatioChangeAPausedPicture)
 {
     Engine e("mesh");
-    e.w.window->run("gld.pause()");
+    e.w.background().setRunning(false);
     spin(300);
     const QImage full = grabScreen();
     e.w.show(settings("mesh", 0.4));
@@ -168,8 +168,8 @@ TEST(EnginePage, APauseStopsEveryFrameAndAResumeGoesOnWithoutAJump)
     const double running = treeCpuSeconds() - runStart;
 
     // States, not toggles: twice paused is paused, twice resumed is running.
-    e.w.window->run("gld.pause()");
-    e.w.window->run("gld.pause()");
+    e.w.background().setRunning(false);
+    e.w.background().setRunning(false);
     spin(500);
     const double tPaused = stats(e.page()).value("t").toDouble();
     const int framesPaused = stats(e.page()).value("frames").toInt();
@@ -185,8 +185,8 @@ TEST(EnginePage, APauseStopsEveryFrameAndAResumeGoesOnWithoutAJump)
                 running, paused);
     EXPECT_LT(paused, running * 0.2);
 
-    e.w.window->run("gld.resume()");
-    e.w.window->run("gld.resume()");
+    e.w.background().setRunning(true);
+    e.w.background().setRunning(true);
     e.framesPass(5);
     const QJsonObject s = stats(e.page());
     EXPECT_TRUE(s.value("running").toBool());

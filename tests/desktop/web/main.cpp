@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "desktop/engine_page.h"
+#include "desktop/web/engine_page.h"
+#include "desktop/web/web_platform.h"
 
 int main(int argc, char** argv)
 {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/desktop_controller.h"
+#include "desktop/web/web_platform.h"
 #include "desktop/x11/x11_desktop_window.h"
 #include "fakes.h"
 #include "web/web_support.h"
@@ -35,26 +36,26 @@ TEST(PageCalls, CallsMadeWhileLoadingArriveInOrderWithOnePointerMove)
     WebWindow w(recorder);
     for (int i = 0; i < 3; ++i)
         w.show(QStringLiteral("{\"n\":%1}").arg(i));
-    w.window->run("gld.pause()");
-    w.window->run("gld.mouse(1,2)");
-    w.window->run("gld.mouse(3,4)");
-    w.window->run("gld.resume()");
-    w.window->run("gld.mouse(5,6)");
-    ASSERT_FALSE(w.window->loaded()) << "the calls were meant to be made while the page loads";
+    w.background().setRunning(false);
+    w.background().setMouse(1, 2);
+    w.background().setMouse(3, 4);
+    w.background().setRunning(true);
+    w.background().setMouse(5, 6);
+    ASSERT_FALSE(w.window->web()->loaded()) << "the calls were meant to be made while the page loads";
 
     const std::vector<QString> expected = {
         "apply {\"n\":0}", "strips {}", "apply {\"n\":1}", "strips {}", "apply {\"n\":2}", "strips {}",
         "pause", "resume", "mouse 5,6"};
-    EXPECT_TRUE(waitFor([&] { return calls(w.page()).size() >= expected.size(); })) << w.page()->title().toStdString() << " loaded " << w.window->loaded();
+    EXPECT_TRUE(waitFor([&] { return calls(w.page()).size() >= expected.size(); })) << w.page()->title().toStdString() << " loaded " << w.window->web()->loaded();
     EXPECT_EQ(calls(w.page()), expected);
-    EXPECT_TRUE(w.window->pending().empty());
+    EXPECT_TRUE(w.window->web()->pending().empty());
 
     // Once loaded, a call goes straight in; strips changes are sent to the page.
     EdgeStrips s;
     s.left.on = true;
     s.left.width = 120;
     w.window->setStrips(s);
-    w.window->run("gld.mouse(7,8)");
+    w.background().setMouse(7, 8);
     EXPECT_TRUE(waitFor([&] { return calls(w.page()).size() == expected.size() + 2; }));
     const auto got = calls(w.page());
     ASSERT_EQ(got.size(), expected.size() + 2);
@@ -66,15 +67,15 @@ TEST(PageCalls, WebNativeWebLoadsAFreshPage)
 {
     WebWindow w(recorder);
     w.show("{\"first\":true}");
-    w.window->run("gld.pause()");
+    w.background().setRunning(false);
     ASSERT_TRUE(waitFor([&] { return calls(w.page()).size() == 3; }));
 
     auto renderer = [](WindowHost&) -> std::unique_ptr<BackgroundRenderer> { return std::make_unique<FakeRenderer>(); };
     w.window->useNative(renderer);
-    EXPECT_EQ(w.window->page(), nullptr);
-    w.window->run("gld.resume()");  // no page: dropped
+    EXPECT_EQ(w.window->web(), nullptr);
+    w.background().setRunning(true);  // the renderer's: nothing reaches a page
     w.show("{\"second\":true}");
-    EXPECT_FALSE(w.window->loaded());
+    EXPECT_FALSE(w.window->web()->loaded());
     EXPECT_TRUE(waitFor([&] { return calls(w.page()).size() >= 2; }));
     spin(300);
     EXPECT_EQ(calls(w.page()), (std::vector<QString>{"apply {\"second\":true}", "strips {}"}));
@@ -84,12 +85,12 @@ TEST(PageCalls, AMissingPageQueuesNothingAndStaysBlack)
 {
     WebWindow w(fixture(QStringLiteral("no-such-folder/engine.html")));
     w.show("{}");
-    EXPECT_TRUE(waitFor([&] { return w.window->pending().empty(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return w.window->web()->pending().empty(); }, 5000));
     for (int i = 0; i < 50; ++i)
-        w.window->run(QStringLiteral("gld.mouse(%1,0)").arg(i));
-    w.window->run("gld.resume()");
-    EXPECT_TRUE(w.window->pending().empty());
-    EXPECT_FALSE(w.window->loaded());
+        w.background().setMouse(i, 0);
+    w.background().setRunning(true);
+    EXPECT_TRUE(w.window->web()->pending().empty());
+    EXPECT_FALSE(w.window->web()->loaded());
     spin(500);
     EXPECT_EQ(meanLevel(grabScreen()), 0.0);
 }
@@ -109,14 +110,14 @@ TEST(PageCalls, ThroughTheControllerEveryApplyIsFollowedByItsRunState)
     p.screens = std::move(screens);
     p.makeHost = [](const ScreenInfo& s) { return std::make_unique<X11DesktopWindow>(s.screen, s.geometry); };
     p.nativeAvailable = [] { return false; };
-    p.makePage = [](WindowHost& h) { return EnginePage::create(h, recorder); };
+    p.makePage = makeWebPages(recorder);
     DesktopController controller(prefs, std::move(p));
     controller.start();
     controller.applyPrefs();
     prefs.pausedValue = true;
     controller.applyPrefs();
     controller.updateRunning();
-    auto* page = static_cast<EnginePage*>(controller.windows().at(0)->page());
+    auto* page = static_cast<EnginePage*>(&controller.windows().at(0)->web()->page());
     ASSERT_TRUE(waitFor([&] { return calls(page).size() >= 10; }));
     spin(300);
 
@@ -140,8 +141,8 @@ TEST(PageCrash, ARenderProcessThatDiesIsReplacedThreeTimesInARow)
 {
     WebWindow w(recorder);
     w.show("{\"n\":7}");
-    w.window->run("gld.pause()");
-    w.window->run("gld.mouse(1,1)");
+    w.background().setRunning(false);
+    w.background().setMouse(1, 1);
     ASSERT_TRUE(waitFor([&] { return calls(w.page()).size() == 4; }));
 
     for (int round = 1; round <= 4; ++round) {

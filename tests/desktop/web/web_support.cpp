@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "desktop/platform_sources.h"
+#include "desktop/web/web_platform.h"
 #include "desktop/x11/x11_desktop_window.h"
 
 namespace glimfen::testing {
@@ -56,7 +57,7 @@ WebWindow::WebWindow(const QString& pagePath)
     auto host = std::make_unique<X11DesktopWindow>(screen, info.geometry);
     host->orderFront();
     window = std::make_unique<DesktopWindow>(info, std::move(host));
-    makePage = [pagePath](WindowHost& h) { return EnginePage::create(h, pagePath); };
+    makePage = makeWebPages(pagePath);
 }
 
 QString ask(EnginePage& page, const QString& expression, int ms)

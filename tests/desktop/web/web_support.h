@@ -12,7 +12,7 @@
 #include <QString>
 
 #include "desktop/desktop_window.h"
-#include "desktop/engine_page.h"
+#include "desktop/web/engine_page.h"
 
 namespace glimfen::testing {
 
@@ -29,7 +29,8 @@ struct WebWindow {
     std::unique_ptr<DesktopWindow> window;
     DesktopWindow::PageFactory makePage;
     explicit WebWindow(const QString& pagePath);
-    EnginePage* page() { return static_cast<EnginePage*>(window->page()); }
+    EnginePage* page() { return window->web() ? static_cast<EnginePage*>(&window->web()->page()) : nullptr; }
+    Background& background() { return *window->background(); }
     void show(const QString& json) { window->showWeb(json, makePage); }
 };
 

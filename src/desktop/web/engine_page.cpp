@@ -1,4 +1,4 @@
-#include "desktop/engine_page.h"
+#include "desktop/web/engine_page.h"
 
 #include <filesystem>
 #include <map>
@@ -15,7 +15,6 @@
 #include <QScreen>
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include "base/resource_path.h"
 #include "view/view_surface.h"
@@ -25,10 +24,6 @@ Q_LOGGING_CATEGORY(glimfenPage, "glimfen.desktop.page", QtWarningMsg)
 namespace glimfen {
 
 namespace {
-
-constexpr int maxCrashesInRow = 3;
-// A page that ran this long since its last load starts a fresh count of crashes.
-constexpr qint64 healthyMs = 30'000;
 
 // Lets through file addresses inside one folder (after resolving links), nothing else.
 class FolderOnly final : public QWebEngineUrlRequestInterceptor {
@@ -137,11 +132,6 @@ void tellOnce(bool& told, const QString& text)
     qWarning("glimfen-desktop: %s", qPrintable(text));
 }
 
-bool startsWith(const QString& s, const char* prefix)
-{
-    return s.startsWith(QLatin1String(prefix));
-}
-
 } // namespace
 
 std::unique_ptr<WebPage> EnginePage::create(WindowHost& host, const QString& pagePath)
@@ -166,7 +156,7 @@ EnginePage::EnginePage(QWindow& parent, const QString& pagePath) : m_path(pagePa
     m_window->show();
 
 
-    // Failures reach the window through onFailed, which it sets once this returns.
+    // Failures reach the background through onLoadFinished, which it sets once this returns.
     const QFileInfo page(pagePath);
     if (!page.isFile()) {
         static bool told = false;
@@ -210,72 +200,41 @@ QString EnginePage::title() const
 
 void EnginePage::evaluate(const QString& script)
 {
-    // Kept for a page that has to be loaded again; a pointer move is not worth keeping.
-    if (startsWith(script, "gld.apply("))
-        m_lastApply = script;
-    else if (startsWith(script, "gld.strips("))
-        m_lastStrips = script;
-    else if (script == QLatin1String("gld.pause()") || script == QLatin1String("gld.resume()"))
-        m_lastRunState = script;
-    if (m_ready)
-        runNow(script);
-}
-
-void EnginePage::runNow(const QString& script)
-{
     // In the page's main world, where its own scripts put gld; no result is wanted.
     if (m_view)
         QMetaObject::invokeMethod(m_view, "runJavaScript", Q_ARG(QString, script));
 }
 
+void EnginePage::reload()
+{
+    if (!m_view)
+        return;
+    ++m_reloads;
+    QMetaObject::invokeMethod(m_view, "reload");
+}
+
+void EnginePage::hide()
+{
+    if (m_view)
+        m_view->setVisible(false);
+}
+
 void EnginePage::loadFinished(bool ok)
 {
-    if (!ok) {
-        if (m_everLoaded)
-            return;  // a reload after a crash that failed: the page stays as it is
-        static bool told = false;
-        tellOnce(told, QStringLiteral("the web page %1 did not load: the desktop windows stay black").arg(m_path));
-        cannotLoad();
-        return;
-    }
-    m_ready = true;
-    m_sinceLoad.start();
-    if (!m_everLoaded) {
-        m_everLoaded = true;
-        if (onLoaded)
-            onLoaded();
-        return;
-    }
-    // Loaded again after its render process died: where it was.
-    for (const QString* s : {&m_lastApply, &m_lastStrips, &m_lastRunState})
-        if (!s->isEmpty())
-            runNow(*s);
+    if (onLoadFinished)
+        onLoadFinished(ok);
 }
 
 void EnginePage::cannotLoad()
 {
-    m_gaveUp = true;
-    if (onFailed)
-        onFailed();
+    if (onLoadFinished)
+        onLoadFinished(false);
 }
 
 void EnginePage::renderProcessGone()
 {
-    m_ready = false;
-    if (m_gaveUp || !m_view)
-        return;
-    if (m_sinceLoad.isValid() && m_sinceLoad.elapsed() >= healthyMs)
-        m_crashesInRow = 0;
-    if (++m_crashesInRow > maxCrashesInRow) {
-        m_gaveUp = true;
-        qWarning("glimfen-desktop: the web page on %s stopped %d times in a row: it stays black",
-                 qPrintable(m_screen), maxCrashesInRow + 1);
-        m_view->setVisible(false);
-        return;
-    }
-    qWarning("glimfen-desktop: the web page on %s stopped: loading it again", qPrintable(m_screen));
-    ++m_reloads;
-    QMetaObject::invokeMethod(m_view, "reload");
+    if (onProcessGone)
+        onProcessGone();
 }
 
 void EnginePage::consoleMessage(int level, const QString& message)
@@ -290,17 +249,6 @@ void EnginePage::consoleMessage(int level, const QString& message)
 QString enginePagePath()
 {
     return QString::fromStdString(base::findResource("engine/engine.html"));
-}
-
-void prepareWebEngine()
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QtWebEngineQuick::initialize();
-}
-
-void useSoftwareScenes()
-{
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 } // namespace glimfen

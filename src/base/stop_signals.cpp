@@ -1,4 +1,4 @@
-#include "saver/stop_signal.h"
+#include "base/stop_signals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -9,7 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace glimfen::saver {
+namespace glimfen::base {
 
 namespace {
 
@@ -25,7 +25,7 @@ extern "C" void writeSignal(int sig)
 
 } // namespace
 
-bool onStopSignal(std::function<void(int)> handler)
+bool onStopSignals(std::function<void(int signal)> handler, AfterFirstSignal after)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || g_fds[0] >= 0)
@@ -42,9 +42,9 @@ bool onStopSignal(std::function<void(int)> handler)
     struct sigaction sa{};
     sa.sa_handler = writeSignal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
+    sa.sa_flags = SA_RESTART | (after == AfterFirstSignal::defaultAction ? SA_RESETHAND : 0);
     return ::sigaction(SIGTERM, &sa, nullptr) == 0 && ::sigaction(SIGINT, &sa, nullptr) == 0 &&
            ::sigaction(SIGHUP, &sa, nullptr) == 0;
 }
 
-} // namespace glimfen::saver
+} // namespace glimfen::base

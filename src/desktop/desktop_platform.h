@@ -1,0 +1,39 @@
+#pragma once
+// The one place that picks the desktop host for this session: layer-shell surfaces on a
+// Wayland session (desktop/wayland/), else X11 desktop windows (desktop/x11/), with the
+// web page (desktop/web/) where the native renderer cannot run. The shell includes this
+// and none of the hosts.
+
+#include <optional>
+
+#include <QString>
+
+#include "desktop/desktop_controller.h"
+
+namespace glimfen {
+
+struct DesktopPlatformOptions {
+    // --renderer=web: the web page draws and GL is left alone.
+    bool webRenderer = false;
+};
+
+// Before the application object is made: decides between the hosts from the session
+// (WAYLAND_DISPLAY, XDG_SESSION_TYPE; GLIMFEN_ALLOW_XWAYLAND: X11 windows through
+// Xwayland), sets Qt's platform to match unless QT_QPA_PLATFORM chose one (the tray and
+// the panel are Qt's, on whichever platform the session has), and sets up the web engine.
+void prepareDesktopPlatform();
+
+// Why the desktop cannot run in this session.
+struct DesktopRefusal {
+    QString text;
+    // Worth a desktop notification too: no window of ours could show it.
+    bool notify = false;
+};
+
+// The controller's platform for the host prepareDesktopPlatform() chose: its sources, its
+// windows and its GL context (or pages). None, with the reason, when that host cannot run
+// here (no connection to the compositor, a compositor without wlr-layer-shell, no X11
+// display).
+std::optional<DesktopPlatform> makeDesktopPlatform(const DesktopPlatformOptions& options, DesktopRefusal* refusal);
+
+} // namespace glimfen
