@@ -69,9 +69,11 @@ def running(d, settle=0.5, window=3.0):
 
 
 def stable_id(o):
-    """The strips key of an output: make|model|serial, the connector added without a serial."""
-    sid = "|".join([o["make"], o["model"], o["serial"]])
-    return sid if o["serial"] else sid + "@" + o["name"]
+    """The strips key of an output: make|model|serial, the connector added without a serial
+    (which sway from 1.8 on reports as "Unknown")."""
+    serial = "" if o["serial"] == "Unknown" else o["serial"]
+    sid = "|".join([o["make"], o["model"], serial])
+    return sid if serial else sid + "@" + o["name"]
 
 
 def new_output():
@@ -159,8 +161,11 @@ def scenario_coverage():
         run("swaymsg", "[app_id=glimfen-cover]", "fullscreen", "enable")
         others = names - {second}
         check(wait_until(lambda: running(d) == others, 30), f"a fullscreen window on {second} pauses it only")
-        run("swaymsg", "[app_id=glimfen-cover]", "fullscreen", "disable")
-        check(wait_until(lambda: running(d) == names, 30), f"{second} resumes when the window leaves fullscreen")
+        # Out of fullscreen, but small: a tiled window alone on the output would still cover
+        # it whole, and sway from 1.9 on asks nothing hidden to draw.
+        run("swaymsg", "[app_id=glimfen-cover]", "fullscreen disable, floating enable, resize set 320 240")
+        check(wait_until(lambda: running(d) == names, 30),
+              f"{second} resumes when the window leaves fullscreen for a small floating one")
     finally:
         if cover:
             cover.terminate()
