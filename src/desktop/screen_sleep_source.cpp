@@ -82,7 +82,7 @@ void ScreenSleepSource::saverActiveChanged(bool active)
     setSaver(message().service(), active);
 }
 
-void ScreenSleepSource::askSaver(int index)
+void ScreenSleepSource::askSaver(int index, const QString& owner)
 {
     const Saver& saver = savers[index];
     const QString name = QString::fromLatin1(saver.name);
@@ -90,10 +90,12 @@ void ScreenSleepSource::askSaver(int index)
         QDBusMessage::createMethodCall(name, QString::fromLatin1(saver.path), name, QStringLiteral("GetActive"));
     // Asking must not start a saver that is not running.
     call.setAutoStartService(false);
-    callThen(m_session, call, this, [this](const QDBusMessage& reply) {
-        // The answer comes from the owner's unique name: the same key as its signals.
+    callThen(m_session, call, this, [this, owner](const QDBusMessage& reply) {
+        // The answer comes from the owner's unique name: the same key as its signals. Qt 6.8
+        // leaves the sender out of an asynchronous answer: then the owner that was asked.
+        const QString from = reply.service().isEmpty() ? owner : reply.service();
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            setSaver(reply.service(), reply.arguments().constFirst().toBool());
+            setSaver(from, reply.arguments().constFirst().toBool());
     });
 }
 
@@ -111,7 +113,7 @@ void ScreenSleepSource::saverOwnerChanged(const QString& name, const QString& ol
     if (!newOwner.isEmpty())
         for (int i = 0; i < int(std::size(savers)); ++i)
             if (name == QLatin1String(savers[i].name))
-                askSaver(i);
+                askSaver(i, newOwner);
 }
 
 void ScreenSleepSource::setSaver(const QString& owner, bool active)

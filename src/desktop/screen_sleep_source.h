@@ -52,7 +52,8 @@ private slots:
 
 private:
     // Asks the service that now owns a saver's name whether it is active.
-    void askSaver(int index);
+    // owner: the unique name that just took the saver's name, where known.
+    void askSaver(int index, const QString& owner = {});
     void saverOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
     // Records whether the saver of that unique bus name is active.
     void setSaver(const QString& owner, bool active);

@@ -83,6 +83,9 @@ class Session:
         }
         self.as_user = ["runuser", "-u", self.user.pw_name, "--"] if os.getuid() == 0 else []
         self.procs = []
+        # A tree under root's own home (mode 700) is out of the test user's reach.
+        if subprocess.run(self.as_user + ["test", "-x", program]).returncode != 0:
+            fail(f"{self.user.pw_name} cannot run {program}: run the suite from a folder other users can read")
 
     def give(self, path):
         for root, dirs, files in os.walk(path):

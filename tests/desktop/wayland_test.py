@@ -7,8 +7,11 @@ one, or weston) started by tests/wayland_session.sh, with private D-Bus buses.
 Scenarios: outputs (run with --nested), pictures, coverage, input, idle, nolayershell
 (run with --weston); and cost, which is not a test: it prints the CPU time the program
 spends per presented frame for a few styles.
-The program logs every frame it shows ("frame OUTPUT N"); sway's debug log names every
-layer surface made and destroyed.
+The program logs every frame it shows ("frame OUTPUT N"); where the scenario counts layer
+surfaces, it runs with WAYLAND_DEBUG=client, whose trace of the requests it sends names every
+layer surface made (its layer and anchor) and destroyed. (sway's own debug log no longer does:
+from sway 1.9 on it logs a new surface before the client has set its anchor, and no
+destruction.)
 """
 
 import json
@@ -33,17 +36,34 @@ def outputs():
     return {o["name"]: o for o in json.loads(run("swaymsg", "-r", "-t", "get_outputs"))}
 
 
-def layer_surfaces():
-    """Our layer surfaces alive in the compositor, from its debug log: (made, destroyed)."""
-    with open(os.environ["GLIMFEN_COMPOSITOR_LOG"], errors="replace") as f:
-        text = f.read()
-    made = re.findall(r"new layer surface: namespace glimfen-desktop layer (\d+) anchor (\d+)", text)
-    destroyed = text.count("Layer surface destroyed (glimfen-desktop)")
-    return made, destroyed
+WIRE_TRACE = {"WAYLAND_DEBUG": "client"}
 
 
-def live_surfaces():
-    made, destroyed = layer_surfaces()
+def layer_surfaces(d):
+    """The program's layer surfaces, from its protocol trace (a Desktop started with
+    WIRE_TRACE): ([(layer, anchor) of each one made], number destroyed)."""
+    text = d.text()
+    anchors = {}
+    made = []
+    destroyed = 0
+    # Object ids are reused once freed, so the requests are read in order. libwayland writes
+    # interface@id, from 1.23 on interface#id.
+    for m in re.finditer(r"zwlr_layer_shell_v1[@#]\d+\.get_layer_surface\(new id zwlr_layer_surface_v1[@#](\d+), "
+                         r"[^\n]*?, (\d+), \"glimfen-desktop\"\)"
+                         r"|-> zwlr_layer_surface_v1[@#](\d+)\.(set_anchor|destroy)\((\d*)\)", text):
+        if m.group(1):
+            anchors[m.group(1)] = len(made)
+            made.append([m.group(2), "0"])
+        elif m.group(3) in anchors and m.group(4) == "set_anchor":
+            made[anchors[m.group(3)]][1] = m.group(5)
+        elif m.group(3) in anchors:
+            del anchors[m.group(3)]
+            destroyed += 1
+    return [tuple(x) for x in made], destroyed
+
+
+def live_surfaces(d):
+    made, destroyed = layer_surfaces(d)
     return len(made) - destroyed
 
 
@@ -53,9 +73,11 @@ def running(d, settle=0.5, window=3.0):
 
 
 def stable_id(o):
-    """The strips key of an output: make|model|serial, the connector added without a serial."""
-    sid = "|".join([o["make"], o["model"], o["serial"]])
-    return sid if o["serial"] else sid + "@" + o["name"]
+    """The strips key of an output: make|model|serial, the connector added without a serial
+    (which sway from 1.8 on reports as "Unknown")."""
+    serial = "" if o["serial"] == "Unknown" else o["serial"]
+    sid = "|".join([o["make"], o["model"], serial])
+    return sid if serial else sid + "@" + o["name"]
 
 
 def new_output():
@@ -76,25 +98,25 @@ def shot(name):
 def scenario_outputs():
     # Nested sway: its outputs are windows of the headless one, so one can be unplugged.
     host = os.environ["GLIMFEN_HOST_SWAYSOCK"]
-    d = Desktop()
+    d = Desktop(WIRE_TRACE)
     try:
         first = list(outputs())
-        check(wait_until(lambda: live_surfaces() == len(first), 30),
-              f"one layer surface per output at start ({live_surfaces()} for {first})")
-        made, _ = layer_surfaces()
+        check(wait_until(lambda: live_surfaces(d) == len(first), 30),
+              f"one layer surface per output at start ({live_surfaces(d)} for {first})")
+        made, _ = layer_surfaces(d)
         check(all(layer == "0" and anchor == "15" for layer, anchor in made),
               f"on the background layer, anchored to all four edges: {made}")
         second = new_output()
-        check(wait_until(lambda: live_surfaces() == 2, 20), "a surface for the new output")
+        check(wait_until(lambda: live_surfaces(d) == 2, 20), "a surface for the new output")
         check(wait_until(lambda: running(d) == set(outputs()), 30), f"both outputs run: {running(d)}")
         run("swaymsg", "-s", host, f'[title=" - {second}$"] kill')
         check(wait_until(lambda: len(outputs()) == 1, 10), "the output went")
-        check(wait_until(lambda: live_surfaces() == 1, 20), "its surface went with it")
+        check(wait_until(lambda: live_surfaces(d) == 1, 20), "its surface went with it")
         check(wait_until(lambda: running(d) == set(first), 20), "the remaining output keeps running")
         check(d.proc.poll() is None, "the program keeps running")
     finally:
         check(d.stop() == 0, "SIGTERM stops the program cleanly")
-    check(wait_until(lambda: live_surfaces() == 0, 10), "no surface is left")
+    check(wait_until(lambda: live_surfaces(d) == 0, 10), "no surface is left")
 
 
 def scenario_pictures():
@@ -138,8 +160,11 @@ def scenario_coverage():
         run("swaymsg", "[app_id=glimfen-cover]", "fullscreen", "enable")
         others = names - {second}
         check(wait_until(lambda: running(d) == others, 30), f"a fullscreen window on {second} pauses it only")
-        run("swaymsg", "[app_id=glimfen-cover]", "fullscreen", "disable")
-        check(wait_until(lambda: running(d) == names, 30), f"{second} resumes when the window leaves fullscreen")
+        # Out of fullscreen, but small: a tiled window alone on the output would still cover
+        # it whole, and sway from 1.9 on asks nothing hidden to draw.
+        run("swaymsg", "[app_id=glimfen-cover]", "fullscreen disable, floating enable, resize set 320 240")
+        check(wait_until(lambda: running(d) == names, 30),
+              f"{second} resumes when the window leaves fullscreen for a small floating one")
     finally:
         if cover:
             cover.terminate()
@@ -149,9 +174,9 @@ def scenario_coverage():
 
 def scenario_input():
     second = new_output()
-    d = Desktop()
+    d = Desktop(WIRE_TRACE)
     try:
-        check(wait_until(lambda: live_surfaces() == 2, 30), "two surfaces")
+        check(wait_until(lambda: live_surfaces(d) == 2, 30), "two surfaces")
         check(wait_until(lambda: running(d) == set(outputs()), 40), "both outputs run")
         first = next(n for n in outputs() if n != second)
         run("swaymsg", "focus", "output", first)

@@ -7,7 +7,7 @@ started by tests/x_session.sh), with the GL renderer kept out of the way.
 WAY is how the GL renderer is kept out:
     flag      --renderer=web
     shader    GLIMFEN_SHADERS points at a shader source that does not compile
-    nodriver  Mesa finds no driver (LIBGL_DRIVERS_PATH) and GLVND no vendor library
+    nodriver  Mesa finds no driver (LIBGL_DRIVERS_PATH, GALLIUM_DRIVER) and GLVND no vendor library
 
 Each way: one desktop window per screen shows the page drawing the style, a
 "defaults write style snow" reaches the page, and a fullscreen window pauses only the
@@ -77,8 +77,10 @@ def main():
             f.write(text + "\n//@section f_broken\nvoid main()\n{\n    fragColor = vec4(undeclaredThing, 1.0);\n}\n")
         extra["GLIMFEN_SHADERS"] = broken
     elif way == "nodriver":
-        extra.update({"LIBGL_DRIVERS_PATH": "/nonexistent", "__EGL_VENDOR_LIBRARY_FILENAMES": "/nonexistent",
-                      "__GLX_VENDOR_LIBRARY_NAME": "nonexistent"})
+        # Mesa from 24.2 on has its drivers built in (LIBGL_DRIVERS_PATH no longer keeps them
+        # out): GALLIUM_DRIVER names one it does not have.
+        extra.update({"LIBGL_DRIVERS_PATH": "/nonexistent", "GALLIUM_DRIVER": "nonexistent",
+                      "__EGL_VENDOR_LIBRARY_FILENAMES": "/nonexistent", "__GLX_VENDOR_LIBRARY_NAME": "nonexistent"})
     else:
         gt.fail("unknown way " + way)
 

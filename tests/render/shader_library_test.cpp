@@ -1,4 +1,5 @@
 // The shader source: sections, compiler messages, and the error file written safely.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>

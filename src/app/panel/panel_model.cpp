@@ -252,7 +252,8 @@ QVariantMap PanelModel::paletteColours(const QString& palette) const
             return colours(entry->bg, entry->c1, entry->c2);
         return colours("#000000", "#ffffff", "#888888");
     }
-    const Palette& p = Palette::find(palette.toStdString());
+    const std::string id = palette.toStdString();
+    const Palette& p = Palette::find(id);
     return colours(p.bg, p.c1, p.c2);
 }
 
