@@ -26,9 +26,9 @@ from glimfen_test import check, cpu_seconds, run, wait_until
 PROGRAM = None
 
 
-def Desktop(style="snow"):
-    """The program under test, with its frame log."""
-    return gt.Desktop(PROGRAM, style=style)
+def Desktop(env=None, style="snow"):
+    """The program under test, with its frame log (env: extra environment)."""
+    return gt.Desktop(PROGRAM, env=env, style=style)
 
 
 def outputs():

@@ -274,19 +274,23 @@ def window_rect(wid):
     return tuple(int(h.group(1)) for h in hits) if all(hits) else None
 
 
-def desktop_windows():
-    """Our mapped windows of type desktop: sorted (x, y, w, h); a window that goes away
-    while it is looked at is left out."""
-    # xdotool gives up (BadWindow) when a window comes or goes while it walks the tree, as
-    # when the panel opens: ask again rather than read half an answer.
+def xdotool_search(*args):
+    """Window ids from `xdotool search ARGS`. xdotool gives up (BadWindow) when a window comes
+    or goes while it walks the tree, as when the panel opens or the tray icon is made: ask
+    again rather than read half an answer."""
     for _ in range(10):
-        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "glimfen-desktop"],
-                           capture_output=True, text=True)
+        r = subprocess.run(["xdotool", "search", *args], capture_output=True, text=True)
         if r.returncode == 0 or not r.stderr:
             break
         time.sleep(0.1)
+    return r.stdout.split()
+
+
+def desktop_windows():
+    """Our mapped windows of type desktop: sorted (x, y, w, h); a window that goes away
+    while it is looked at is left out."""
     found = []
-    for wid in r.stdout.split():
+    for wid in xdotool_search("--onlyvisible", "--class", "glimfen-desktop"):
         props = run("xprop", "-id", wid, "_NET_WM_WINDOW_TYPE", check_rc=False)
         if "_NET_WM_WINDOW_TYPE_DESKTOP" not in props:
             continue
@@ -305,12 +309,12 @@ def windows_match_monitors():
 
 def windows(name, visible=True, pid=None):
     """Ids of the windows whose title matches the pattern (mapped ones only by default)."""
-    args = ["xdotool", "search"]
+    args = []
     if pid is not None:
         args += ["--all", "--pid", str(pid)]
     if visible:
         args.append("--onlyvisible")
-    return run(*args, "--name", name, check_rc=False).split()
+    return xdotool_search(*args, "--name", name)
 
 
 def key(wid, keys):
