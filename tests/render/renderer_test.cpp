@@ -271,3 +271,30 @@ TEST(Renderer, RoundParticlePipelineOnlyForRoundKinds)
         EXPECT_EQ(NativeBackground::particlePipelineFor(r, full, nullptr), full);
     }
 }
+
+// A view wider than the GL's largest texture (a root window across many monitors): the
+// drawable is the largest that fits, of the view's shape, and the picture is drawn into
+// it rather than the frame being skipped.
+TEST(Renderer, DrawableIsClampedToWhatTheGlCanDraw)
+{
+    render::Device* device = render::Device::shared();
+    if (!device)
+        GTEST_SKIP() << "no GL device";
+    const int side = device->maxDrawableSide();
+    ASSERT_GT(side, 0);
+    const double wide = 2.5 * side;
+    Renderer r(wide, 40, 1.0);
+    NativeSettings s = settingsFor("mesh");
+    s.style.renderScale = 1;
+    r.bg->apply(s);
+    r.view->drawNow();
+    EXPECT_EQ(r.view->drawableWidth(), side);
+    EXPECT_NEAR(double(r.view->drawableHeight()), 40.0 * side / wide, 1.0) << "the same shape";
+    EXPECT_FLOAT_EQ(r.bg->uniforms().pxPerPt.x, float(side / wide));
+    const Image img = r.view->read();
+    ASSERT_EQ(img.width, side);
+    int lit = 0;
+    for (int x = 0; x < img.width; x += 97)
+        lit += luma(pixel(img, x, img.height / 2)) > 30;
+    EXPECT_GT(lit, img.width / 97 / 2) << "the picture is drawn";
+}
