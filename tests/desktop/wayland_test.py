@@ -246,8 +246,12 @@ def scenario_lost():
         print(f"exit after {took:.2f} s, {cpu_after:.2f} s of CPU since the kill")
         check(not alive, f"the program exits after losing the compositor ({cpu_after:.1f} s CPU in {took:.1f} s)")
         check(cpu_after < 1.0, f"no busy loop while it goes: {cpu_after:.2f} s of CPU")
-        check(d.proc.returncode == 1, f"exit status 1, not {d.proc.returncode}")
-        check("lost the connection to the Wayland compositor" in d.text(), "it says why")
+        check(d.proc.returncode == 1, f"exit status 1 (it was {d.proc.returncode})")
+        # Ours, or Qt's: its own connection to the same compositor breaks at the same time,
+        # and whichever reader sees it first ends the program.
+        said = [line for line in d.text().splitlines() if "frame" not in line][-3:]
+        check(any("lost the connection to the Wayland compositor" in line or
+                  "The Wayland connection broke" in line for line in said), f"it says why: {said}")
     finally:
         d.stop()
 
