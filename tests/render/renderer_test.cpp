@@ -1,4 +1,6 @@
 // NativeBackground's frame logic on the real device, watched through a probe model.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "engine/style_setup.h"
@@ -297,4 +299,31 @@ TEST(Renderer, DrawableIsClampedToWhatTheGlCanDraw)
     for (int x = 0; x < img.width; x += 97)
         lit += luma(pixel(img, x, img.height / 2)) > 30;
     EXPECT_GT(lit, img.width / 97 / 2) << "the picture is drawn";
+}
+
+// Settings built by hand may carry a speed that is not finite (the readers clamp theirs):
+// the style time starts again rather than staying undefined, and runs once the speed is
+// back.
+TEST(Renderer, StyleTimeNeverStaysUndefined)
+{
+    for (const double speed : {HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+        SCOPED_TRACE(speed);
+        Fixture f;
+        NativeSettings s = settingsFor(probeStyle("snow", f.probe));
+        s.speed = speed;
+        f.bg().apply(s);
+        f.bg().setRunning(true);
+        for (int i = 0; i < 3; ++i) {
+            f.clock += 0.05;
+            f.bg().view().drawNow();
+        }
+        EXPECT_TRUE(std::isfinite(f.bg().styleTime()));
+        s.speed = 2;
+        f.bg().apply(s);
+        const double before = f.bg().styleTime();
+        f.clock += 0.05;
+        f.bg().view().drawNow();
+        EXPECT_NEAR(f.bg().styleTime() - before, 0.1, 1e-9);
+        EXPECT_TRUE(std::isfinite(f.probe->seen.back().t));
+    }
 }
