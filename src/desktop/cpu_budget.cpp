@@ -59,6 +59,7 @@ void CpuBudget::configure(double percent, double renderScale, double floor, int 
     m_percent = percent > 0 ? percent : 0;
     if (!same) {
         m_ladder = std::move(ladder);
+        m_dearer.assign(m_ladder.size(), 1.0);
         m_index = std::min(m_index, m_ladder.size() - 1);
     }
     if (!active())
@@ -78,7 +79,7 @@ double CpuBudget::predict(std::size_t i) const
     const Level& now = m_ladder[m_index];
     const Level& to = m_ladder[i];
     const double pixels = (to.scale * to.scale) / (now.scale * now.scale);
-    return m_usage * (double(to.fps) / double(now.fps)) * (0.3 + 0.7 * pixels);
+    return m_usage * (double(to.fps) / double(now.fps)) * (0.3 + 0.7 * pixels) * m_dearer[i];
 }
 
 bool CpuBudget::sample(double cpuSeconds, double wallSeconds)
@@ -104,20 +105,27 @@ bool CpuBudget::sample(double cpuSeconds, double wallSeconds)
         return false;
 
     const double since = wallSeconds - m_lastChange;
+    // A step up that has lasted twice the hold without a step down was right: the next
+    // one may come after the first hold again.
+    if (!m_lastWasDown && since >= 2 * m_hold)
+        m_hold = holdUp;
     std::size_t to = m_index;
     if (m_usage > m_percent * 1.1 && since >= holdDown && m_index + 1 < m_ladder.size()) {
         // Down: straight to the first level predicted to fit, or the last one.
         to = m_index + 1;
         while (to + 1 < m_ladder.size() && predict(to) > m_percent * 0.9)
             ++to;
-        if (!m_lastWasDown && since < 2 * m_hold)
+        if (!m_lastWasDown && since < 2 * m_hold) {
             m_hold = std::min(m_hold * 2, maxHoldUp); // it went up too soon: wait longer next time
+            // And this level costs more than the prediction said: remember by how much.
+            if (m_predictedUp > 0)
+                m_dearer[m_index] = std::max(m_dearer[m_index], m_dearer[m_index] * m_usage / m_predictedUp);
+        }
         m_lastWasDown = true;
     } else if (m_index > 0 && since >= m_hold && predict(m_index - 1) <= m_percent * 0.8) {
         // Up: one step, when it is predicted to stay well inside the budget.
         to = m_index - 1;
-        if (since >= maxHoldUp)
-            m_hold = holdUp; // calm for long: the next step up may come sooner
+        m_predictedUp = predict(to);
         m_lastWasDown = false;
     }
     if (to == m_index)

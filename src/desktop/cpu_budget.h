@@ -6,7 +6,9 @@
 // the style's render scale, down to the style's floor), then a lower frame rate (down to
 // 10 fps). It goes down as soon as a smoothed reading is clearly over the budget, and up
 // one step at a time only after a hold and only when the step is predicted to stay well
-// under it; every reversal doubles the hold, so the picture does not pump.
+// under it; every reversal doubles the hold, so the picture does not pump. A step up that
+// is undone at once also teaches it how much dearer that level is than predicted, so a
+// level that does not fit is not tried again and again.
 // Plain logic: no clock, no timer, no Qt; the controller drives it.
 
 #include <string>
@@ -71,7 +73,7 @@ public:
 private:
     // Predicted use at ladder index i, from the use now at m_index: frame rate in
     // proportion, and of each frame a fixed 30 % (present, swap, simulation) plus 70 %
-    // in proportion to the pixels drawn.
+    // in proportion to the pixels drawn; times what a reversal taught about level i.
     double predict(std::size_t i) const;
 
     double m_percent = 0;
@@ -84,6 +86,10 @@ private:
     double m_lastChange = -1e9;
     double m_hold = holdUp;
     bool m_lastWasDown = false;
+    // Per ladder level: how much dearer it came out than predicted when a step up to it
+    // was undone (1 until then); kept while the ladder stays.
+    std::vector<double> m_dearer{1.0};
+    double m_predictedUp = 0; // the prediction that the last step up was made on
 };
 
 } // namespace glimfen

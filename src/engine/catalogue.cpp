@@ -1,5 +1,8 @@
 #include "engine/catalogue.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/styles/aurora_mesh_shift.h"
 #include "engine/styles/bokeh.h"
 #include "engine/styles/circuit.h"
@@ -188,6 +191,20 @@ const Palette& Palette::find(const std::string& id)
             return p;
     return all().front();
 }
+
+namespace {
+
+double usable(double v, double fallback, double max)
+{
+    if (std::isnan(v))
+        return fallback;
+    return std::clamp(v, 0.0, max);
+}
+
+} // namespace
+
+double usableSpeed(double v, double fallback) { return usable(v, fallback, maxUserSpeed); }
+double usableAmount(double v, double fallback) { return usable(v, fallback, maxUserAmount); }
 
 const Palette& paletteFor(const NativeStyle& style, const std::string& storedId)
 {

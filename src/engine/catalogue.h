@@ -81,6 +81,19 @@ struct NativeSettings {
     int fps;
 };
 
+// The user's speed and amount as every reader of them takes them: the store, the saver's
+// command line and the tools may hold any number at all. Speed runs from 0 (standing
+// still) to 10, ten times the slider's top: beyond that the picture is a blur, and below
+// it no simulation makes more than a few elements in one frame and the style time stays
+// an exact count of seconds for years. Amount runs from 0 to 4, four times the slider's
+// top: every style with a growing element count reaches its own cap well before 4. A
+// value that is not a number reads as `fallback`; anything else is clamped, so values
+// inside the range (and the sliders' ranges inside it) go through unchanged.
+inline constexpr double maxUserSpeed = 10;
+inline constexpr double maxUserAmount = 4;
+double usableSpeed(double v, double fallback);
+double usableAmount(double v, double fallback);
+
 // One row of the list of styles a user can pick, in the order offered.
 struct StyleChoice {
     std::string id;

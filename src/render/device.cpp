@@ -238,6 +238,19 @@ std::shared_ptr<GpuTexture> Device::makeTexture(const Image& image)
     return t;
 }
 
+int Device::maxDrawableSide()
+{
+    if (m_maxDrawableSide > 0 || !m_context->makeCurrent())
+        return m_maxDrawableSide;
+    clearStaleErrors();
+    GLint texture = 0, viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    if (glGetError() == GL_NO_ERROR)
+        m_maxDrawableSide = std::max(0, std::min({texture, viewport[0], viewport[1]}));
+    return m_maxDrawableSide;
+}
+
 std::shared_ptr<Texture> Device::makeRenderTexture(int w, int h, PixelFormat format, bool mipmapped)
 {
     if (w < 1 || h < 1 || !m_context->makeCurrent())

@@ -83,6 +83,9 @@ public:
 
     // GpuDevice: the picture as an 8-bit RGBA texture (format 70), linear filtering.
     std::shared_ptr<GpuTexture> makeTexture(const Image& image) override;
+    // The longest side a drawable may have: the smaller of the largest texture and the
+    // largest viewport; 0 when it cannot be asked.
+    int maxDrawableSide();
     // A render target (format 80 or 115), optionally with a full mipmap chain.
     std::shared_ptr<Texture> makeRenderTexture(int w, int h, PixelFormat format, bool mipmapped);
     // A buffer of length bytes for records; nullptr on failure.
@@ -124,6 +127,7 @@ private:
     std::unique_ptr<ShaderLibrary> m_library;
     std::unordered_map<std::string, std::shared_ptr<Pipeline>> m_pipelines;
     std::shared_ptr<Texture> m_placeholder;
+    int m_maxDrawableSide = 0;
     bool m_placeholderTried = false;
     std::uint32_t m_vertexArray = 0;  // the empty VAO every draw uses (no vertex attributes)
     std::uint32_t m_uniformBuffer = 0; // the 208-byte block, rewritten per draw

@@ -129,7 +129,11 @@ void NativeBackground::retryTexture()
 SizeF NativeBackground::sizeDrawable()
 {
     const SizeF b = m_view->bounds();
-    const double k = m_settings->style.renderScale * m_view->backingScale() * m_qualityScale;
+    double k = m_settings->style.renderScale * m_view->backingScale() * m_qualityScale;
+    // A view larger than the GL can draw (a root window across many monitors) gets the
+    // largest drawable that fits, of the same shape, stretched over it.
+    if (const int side = m_device ? m_device->maxDrawableSide() : 0; side > 0)
+        k = std::min({k, side / std::max(b.width, 1.0), side / std::max(b.height, 1.0)});
     m_view->setDrawableSize(int(std::max(std::round(b.width * k), 1.0)), int(std::max(std::round(b.height * k), 1.0)));
     m_uniforms.size = {float(b.width), float(b.height)};
     m_uniforms.pxPerPt = {float(k), float(k)};
@@ -196,6 +200,10 @@ void NativeBackground::render()
     const double dt = m_lastFrame == 0 ? 0.0 : std::min(t - m_lastFrame, 0.1);
     m_lastFrame = t;
     m_styleTime += m_settings->speed * dt;
+    // A speed that is not a finite number (the readers clamp theirs; whoever builds the
+    // settings by hand may not) would leave the style time undefined for good.
+    if (!std::isfinite(m_styleTime))
+        m_styleTime = 0;
     m_uniforms.t = float(std::fmod(m_styleTime, 100000.0));
     m_uniforms.real = float(t - m_started);
     m_poolIndex = (m_poolIndex + 1) % 3;

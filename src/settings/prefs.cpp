@@ -60,11 +60,11 @@ std::string Prefs::palette() const
 // change belongs to the new style.
 void Prefs::setPalette(const std::string& id) { m_defaults.setText(paletteKey(style()), id); }
 
-double Prefs::speed() const { return storedNumber("speed", 0.9); }
+double Prefs::speed() const { return usableSpeed(storedNumber("speed", 0.9), 0.9); }
 void Prefs::setSpeed(double v) { m_defaults.setNumber("speed", v); }
 double Prefs::brightness() const { return storedNumber("brightness", 0.8); }
 void Prefs::setBrightness(double v) { m_defaults.setNumber("brightness", v); }
-double Prefs::density() const { return storedNumber("density", 0.7); }
+double Prefs::density() const { return usableAmount(storedNumber("density", 0.7), 0.7); }
 void Prefs::setDensity(double v) { m_defaults.setNumber("density", v); }
 bool Prefs::breathe() const { return storedBoolean("breathe"); }
 void Prefs::setBreathe(bool on) { m_defaults.setBoolean("breathe", on); }

@@ -25,7 +25,7 @@ SaverSettings SaverSettings::read(const DefaultsStore& store)
     return SaverSettings{
         store.text("style").value_or(d.style),
         store.text("palette").value_or(d.palette),
-        store.number("speed").value_or(d.speed),
+        usableSpeed(store.number("speed").value_or(d.speed), d.speed),
         store.number("brightness").value_or(d.brightness),
     };
 }
@@ -79,7 +79,7 @@ std::optional<NativeSettings> saverNativeSettings(const SaverSettings& s)
         return std::nullopt;
     return NativeSettings{
         *entry,
-        s.speed * entry->speed,
+        usableSpeed(s.speed, SaverSettings().speed) * entry->speed,
         s.brightness,
         kSaverAmount,
         paletteFor(*entry, s.palette),

@@ -33,6 +33,11 @@ constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
 // the file system's timestamp granularity (and a reused inode number with the same size):
 // such a file is read again rather than trusted by its stamp.
 constexpr std::int64_t kRacyNs = 2'000'000'000;
+// A file that does not parse and was changed less than this ago may be half written (an
+// editor saving through a link truncates the file, then writes it): it is read once more
+// after a short wait before it counts as broken.
+constexpr std::int64_t kYoungNs = 1'000'000'000;
+constexpr auto kSettleWait = std::chrono::milliseconds(150);
 
 std::int64_t nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
@@ -309,8 +314,9 @@ void StoreFile::refresh() const
 StoreFile::Load StoreFile::load(const std::string& file, bool locked) const
 {
     // A file replaced while it was being judged is read again (a few times at most).
+    bool waited = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const Load l = loadOnce(file, locked);
+        const Load l = loadOnce(file, locked, waited);
         if (l != Load::changed)
             return l;
     }
@@ -318,7 +324,7 @@ StoreFile::Load StoreFile::load(const std::string& file, bool locked) const
     return Load::unreadable;
 }
 
-StoreFile::Load StoreFile::loadOnce(const std::string& file, bool locked) const
+StoreFile::Load StoreFile::loadOnce(const std::string& file, bool locked, bool& waited) const
 {
     using Status = base::BoundedRead::Status;
     const base::BoundedRead read = base::readBounded(file, kMaxFileSize);
@@ -352,6 +358,11 @@ StoreFile::Load StoreFile::loadOnce(const std::string& file, bool locked) const
         m_stamp = stamp;
         m_loaded = true;
         return Load::ok;
+    }
+    if (!waited && nowNs() - stamp.mtimeNs < kYoungNs) {
+        waited = true;
+        std::this_thread::sleep_for(kSettleWait);
+        return Load::changed;
     }
     return moveAside(file, stamp, recover(bytes), file != m_path, locked);
 }

@@ -78,7 +78,8 @@ private:
     void refresh() const;
     // Reads `file` (the target) into m_disk; `locked` when the caller holds its lock.
     Load load(const std::string& file, bool locked) const;
-    Load loadOnce(const std::string& file, bool locked) const;
+    // waited: whether a young file that did not parse was already given time to settle.
+    Load loadOnce(const std::string& file, bool locked, bool& waited) const;
     Load moveAside(const std::string& file, const Stamp& broken, const QJsonObject& recovered, bool linked,
                    bool locked) const;
     bool writeFile(const std::string& file, const QJsonObject& content) const;

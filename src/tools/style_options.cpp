@@ -12,11 +12,11 @@ bool StyleOptions::take(const std::string& option, cli::Args& args)
     } else if (option == "--size") {
         cli::parseSize(option, args.value(option), width, height);
     } else if (option == "--speed") {
-        speed = cli::parseNumber(option, args.value(option));
+        speed = usableSpeed(cli::parseNumber(option, args.value(option)), speed);
     } else if (option == "--brightness") {
         brightness = cli::parseNumber(option, args.value(option));
     } else if (option == "--amount") {
-        amount = cli::parseNumber(option, args.value(option));
+        amount = usableAmount(cli::parseNumber(option, args.value(option)), amount);
     } else if (option == "--palette") {
         palette = args.value(option);
     } else if (option == "--breathe") {

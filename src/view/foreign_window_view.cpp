@@ -17,7 +17,12 @@ ForeignWindowView::ForeignWindowView(X11ForeignWindow& window, GlxWindowContext&
 
 render::SizeF ForeignWindowView::bounds() const
 {
-    return {double(m_window.width()), double(m_window.height())};
+    return {m_window.width() / m_window.scale(), m_window.height() / m_window.scale()};
+}
+
+double ForeignWindowView::backingScale() const
+{
+    return m_window.scale();
 }
 
 void ForeignWindowView::present(render::Texture& drawable)

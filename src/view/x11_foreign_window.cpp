@@ -1,7 +1,10 @@
 #include "view/x11_foreign_window.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include <GL/glx.h>
@@ -80,7 +83,35 @@ std::unique_ptr<X11ForeignWindow> X11ForeignWindow::open(unsigned long id, std::
     }
     w->m_width = attrs.width;
     w->m_height = attrs.height;
+    w->m_scale = desktopScale(XResourceManagerString(display));
+    if (w->m_scale != 1)
+        std::fprintf(stderr, "glimfen-saver: drawing at the desktop's scale, %g pixels per point\n", w->m_scale);
     return w;
+}
+
+double desktopScale(const char* resources)
+{
+    if (!resources)
+        return 1;
+    // Lines "name:\tvalue"; the last Xft.dpi counts, as for the resource database.
+    double dpi = 0;
+    for (const char* line = resources; *line;) {
+        const char* end = std::strchr(line, '\n');
+        const std::size_t n = end ? std::size_t(end - line) : std::strlen(line);
+        constexpr std::string_view key = "Xft.dpi:";
+        if (n > key.size() && std::string_view(line, key.size()) == key) {
+            const std::string value(line + key.size(), n - key.size());
+            char* stop = nullptr;
+            const double v = std::strtod(value.c_str(), &stop);
+            while (stop && (*stop == ' ' || *stop == '\t'))
+                ++stop;
+            dpi = stop && stop != value.c_str() && *stop == '\0' && v > 0 ? v : 0;
+        }
+        line += n + (end ? 1 : 0);
+    }
+    if (!(dpi > 0))
+        return 1;
+    return std::min(dpi / 96.0, 8.0);
 }
 
 X11ForeignWindow::~X11ForeignWindow()

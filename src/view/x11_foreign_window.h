@@ -34,6 +34,9 @@ public:
     // The size in pixels, as of the last processEvents().
     int width() const { return m_width; }
     int height() const { return m_height; }
+    // Pixels per point of the desktop on this display (see desktopScale), read when the
+    // window was opened.
+    double scale() const { return m_scale; }
     // The window was destroyed (or an X error said it no longer exists).
     bool gone() const { return m_gone; }
     // The X connection's socket: readable when events may be waiting.
@@ -54,8 +57,15 @@ private:
     Display* m_display = nullptr;
     unsigned long m_window = 0;
     int m_width = 0, m_height = 0;
+    double m_scale = 1;
     bool m_gone = false;
 };
+
+// The desktop's pixels per point from the X resources (the RESOURCE_MANAGER text):
+// Xft.dpi / 96, as Qt scales the desktop's own windows on X11 (it takes no other source
+// there: without Xft.dpi it works at 96 dpi, whatever size the monitors report). 1 when
+// Xft.dpi is absent or not a number; at most 8.
+double desktopScale(const char* resources);
 
 // The render device's context when the saver draws into a foreign window: a GLX context
 // current on that window for all the device's work (it only draws into framebuffer

@@ -44,9 +44,9 @@ struct Trace {
 };
 
 // Drives the budget once a second for `seconds`; noise is the spread of each reading
-// (a fixed seed: the same run every time). costAt(second) scales the style's cost.
+// (a fixed seed: the same run every time). costAt(second, level) scales the style's cost.
 Trace simulate(CpuBudget& b, const SimulatedStyle& s, int seconds, double noise = 0,
-             std::function<double(int)> costAt = {})
+             std::function<double(int, std::size_t)> costAt = {})
 {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> spread(1 - noise, 1 + noise);
@@ -54,7 +54,7 @@ Trace simulate(CpuBudget& b, const SimulatedStyle& s, int seconds, double noise 
     double cpu = 0, wall = 50;
     b.sample(cpu, wall);
     for (int i = 0; i < seconds; ++i) {
-        const double use = s.usage(b.level()) * (costAt ? costAt(i) : 1.0) * spread(rng);
+        const double use = s.usage(b.level()) * (costAt ? costAt(i, b.levelIndex()) : 1.0) * spread(rng);
         cpu += use / 100;
         wall += 1;
         b.sample(cpu, wall);
@@ -121,7 +121,7 @@ TEST(CpuBudget, GoesBackUpSlowlyWhenThereIsRoom)
     CpuBudget b;
     b.configure(25, 1.0, 0.5, 24);
     // Dear for 60 s (a busy moment), then a quarter of that for ten minutes.
-    const Trace r = simulate(b, s, 660, 0.1, [](int second) { return second < 60 ? 1.0 : 0.1; });
+    const Trace r = simulate(b, s, 660, 0.1, [](int second, std::size_t) { return second < 60 ? 1.0 : 0.1; });
     EXPECT_GT(r.level[59], 0u);
     EXPECT_EQ(r.level.back(), 0u);
     // Every step up came at least the first hold after the change before it.
@@ -133,6 +133,38 @@ TEST(CpuBudget, GoesBackUpSlowlyWhenThereIsRoom)
         }
         if (r.level[i] != r.level[i - 1])
             lastChange = int(i);
+    }
+}
+
+// The level a style settles at when the prediction is right costs two to three times
+// what the prediction says: every step up to it is undone within seconds. Going up
+// again after every hold pumps the picture for good (forty-odd changes in half an hour);
+// the budget tries it a few times at most and then keeps the level below.
+TEST(CpuBudget, ALevelDearerThanPredictedIsNotRetriedForever)
+{
+    const struct {
+        SimulatedStyle style;
+        double factor, noise;
+    } cases[] = {
+        {{3, 14, 0.5}, 2.5, 0.15}, {{5, 30, 1.0}, 2.5, 0.0}, {{8, 10, 0.25}, 2.0, 0.1},
+        {{4, 8, 0.5}, 2.5, 0.1},   {{2, 3, 1.0}, 3.0, 0.1},  {{6, 12, 1.0}, 2.0, 0.1},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.style.fixedMs) + "+" + std::to_string(c.style.pixelMs) + " x" +
+                                 std::to_string(c.factor);
+        // Where it settles when the prediction is right: that level is the dear one.
+        CpuBudget honest;
+        honest.configure(25, c.style.renderScale, 0.5, 24);
+        simulate(honest, c.style, 120, c.noise);
+        const std::size_t dear = honest.levelIndex();
+        ASSERT_LT(dear + 1, honest.levelCount()) << what;
+
+        CpuBudget b;
+        b.configure(25, c.style.renderScale, 0.5, 24);
+        const Trace r = simulate(b, c.style, 1800, c.noise,
+                                 [&](int, std::size_t level) { return level == dear ? c.factor : 1.0; });
+        EXPECT_LE(r.changesAfter(60), 4) << what;
+        EXPECT_LE(r.meanUsageAfter(60), 25 * 1.1) << what;
     }
 }
 

@@ -4,9 +4,9 @@ one, or weston) started by tests/wayland_session.sh, with private D-Bus buses.
 
     wayland_test.py SCENARIO GLIMFEN_DESKTOP
 
-Scenarios: outputs (run with --nested), pictures, coverage, input, idle, nolayershell
-(run with --weston); and cost, which is not a test: it prints the CPU time the program
-spends per presented frame for a few styles.
+Scenarios: outputs and lost (run with --nested), pictures, coverage, input, idle,
+nolayershell (run with --weston); and cost, which is not a test: it prints the CPU time the
+program spends per presented frame for a few styles.
 The program logs every frame it shows ("frame OUTPUT N"); where the scenario counts layer
 surfaces, it runs with WAYLAND_DEBUG=client, whose trace of the requests it sends names every
 layer surface made (its layer and anchor) and destroyed. (sway's own debug log no longer does:
@@ -17,6 +17,7 @@ destruction.)
 import json
 import os
 import re
+import signal
 import subprocess
 import time
 
@@ -233,6 +234,41 @@ def scenario_nolayershell():
         mock.wait()
 
 
+def scenario_lost():
+    # Nested sway killed while frames are drawn: the program says it lost the compositor
+    # and exits 1, promptly and without spinning on the dead connection meanwhile.
+    d = Desktop()
+    try:
+        check(wait_until(lambda: running(d) == set(outputs()), 40), f"every output runs: {running(d)}")
+        # sway names its socket sway-ipc.UID.PID.sock
+        nested = int(re.search(r"sway-ipc\.\d+\.(\d+)\.sock$", os.environ["SWAYSOCK"]).group(1))
+        cpu = cpu_seconds(d.proc.pid)
+        os.kill(nested, signal.SIGKILL)
+        killed = time.monotonic()
+        cpu_after = 0.0
+        # Sampled while it runs: a program that spins never ends, so its CPU time after the
+        # kill is what shows it.
+        while d.proc.poll() is None and time.monotonic() - killed < 20:
+            try:
+                cpu_after = cpu_seconds(d.proc.pid) - cpu
+            except OSError:
+                break
+            time.sleep(0.1)
+        took = time.monotonic() - killed
+        alive = d.proc.poll() is None
+        print(f"exit after {took:.2f} s, {cpu_after:.2f} s of CPU since the kill")
+        check(not alive, f"the program exits after losing the compositor ({cpu_after:.1f} s CPU in {took:.1f} s)")
+        check(cpu_after < 1.0, f"no busy loop while it goes: {cpu_after:.2f} s of CPU")
+        check(d.proc.returncode == 1, f"exit status 1 (it was {d.proc.returncode})")
+        # Ours, or Qt's: its own connection to the same compositor breaks at the same time,
+        # and whichever reader sees it first ends the program.
+        said = [line for line in d.text().splitlines() if "frame" not in line][-3:]
+        check(any("lost the connection to the Wayland compositor" in line or
+                  "The Wayland connection broke" in line for line in said), f"it says why: {said}")
+    finally:
+        d.stop()
+
+
 def scenario_cost():
     """Not a test: ms of the program's CPU time per presented frame, for three styles."""
     for style in ("snow", "aurora", "stars"):
@@ -256,6 +292,7 @@ SCENARIOS = {
     "coverage": scenario_coverage,
     "input": scenario_input,
     "idle": scenario_idle,
+    "lost": scenario_lost,
     "nolayershell": scenario_nolayershell,
     "cost": scenario_cost,
 }

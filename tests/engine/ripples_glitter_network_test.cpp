@@ -164,6 +164,34 @@ TEST(Ripples, AgedDropsGoAndTheOldestGoFirstAboveTheCap)
     EXPECT_EQ(f.count, 120);
 }
 
+// A speed far beyond any reader's range set on the model itself (the readers clamp
+// theirs): the backlog of drops makes one full set, not an endless loop, and once the
+// speed is back the drops come at their rate again, also after a speed that was not a
+// number.
+TEST(Ripples, AnyBacklogMakesAtMostOneFullSetAndTheRateComesBack)
+{
+    const ShaderUniforms u = colours();
+    for (const double extreme : {1e300, 1e17, HUGE_VAL, -1e300, -HUGE_VAL, std::nan("")}) {
+        SCOPED_TRACE(extreme);
+        auto m = built<RipplesModel>(1000, 500, 35);
+        m->speed = extreme;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_LE(m->frame(0.1, 0, u).count, 121);
+        EXPECT_TRUE(std::isfinite(m->counter));
+        m->speed = 1;
+        // 1.15 drops a second at density 35: 10 to 12 in ten seconds, by where the counter
+        // was left (a drop made in a frame has aged by that frame's step).
+        int made = 0;
+        for (int i = 0; i < 100; ++i) {
+            m->frame(0.1, 0, u);
+            for (const RipplesModel::Drop& d : m->drops)
+                made += d.age == 0.1;
+        }
+        EXPECT_GE(made, 10);
+        EXPECT_LE(made, 12);
+    }
+}
+
 TEST(Ripples, RingScaleInZw)
 {
     const struct {

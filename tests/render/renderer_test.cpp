@@ -1,4 +1,6 @@
 // NativeBackground's frame logic on the real device, watched through a probe model.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "engine/style_setup.h"
@@ -269,5 +271,59 @@ TEST(Renderer, RoundParticlePipelineOnlyForRoundKinds)
         const Records r = records(c.kinds);
         EXPECT_EQ(NativeBackground::particlePipelineFor(r, full, round), c.round ? round : full) << r.size();
         EXPECT_EQ(NativeBackground::particlePipelineFor(r, full, nullptr), full);
+    }
+}
+
+// A view wider than the GL's largest texture (a root window across many monitors): the
+// drawable is the largest that fits, of the view's shape, and the picture is drawn into
+// it rather than the frame being skipped.
+TEST(Renderer, DrawableIsClampedToWhatTheGlCanDraw)
+{
+    render::Device* device = render::Device::shared();
+    if (!device)
+        GTEST_SKIP() << "no GL device";
+    const int side = device->maxDrawableSide();
+    ASSERT_GT(side, 0);
+    const double wide = 2.5 * side;
+    Renderer r(wide, 40, 1.0);
+    NativeSettings s = settingsFor("mesh");
+    s.style.renderScale = 1;
+    r.bg->apply(s);
+    r.view->drawNow();
+    EXPECT_EQ(r.view->drawableWidth(), side);
+    EXPECT_NEAR(double(r.view->drawableHeight()), 40.0 * side / wide, 1.0) << "the same shape";
+    EXPECT_FLOAT_EQ(r.bg->uniforms().pxPerPt.x, float(side / wide));
+    const Image img = r.view->read();
+    ASSERT_EQ(img.width, side);
+    int lit = 0;
+    for (int x = 0; x < img.width; x += 97)
+        lit += luma(pixel(img, x, img.height / 2)) > 30;
+    EXPECT_GT(lit, img.width / 97 / 2) << "the picture is drawn";
+}
+
+// Settings built by hand may carry a speed that is not finite (the readers clamp theirs):
+// the style time starts again rather than staying undefined, and runs once the speed is
+// back.
+TEST(Renderer, StyleTimeNeverStaysUndefined)
+{
+    for (const double speed : {HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+        SCOPED_TRACE(speed);
+        Fixture f;
+        NativeSettings s = settingsFor(probeStyle("snow", f.probe));
+        s.speed = speed;
+        f.bg().apply(s);
+        f.bg().setRunning(true);
+        for (int i = 0; i < 3; ++i) {
+            f.clock += 0.05;
+            f.bg().view().drawNow();
+        }
+        EXPECT_TRUE(std::isfinite(f.bg().styleTime()));
+        s.speed = 2;
+        f.bg().apply(s);
+        const double before = f.bg().styleTime();
+        f.clock += 0.05;
+        f.bg().view().drawNow();
+        EXPECT_NEAR(f.bg().styleTime() - before, 0.1, 1e-9);
+        EXPECT_TRUE(std::isfinite(f.probe->seen.back().t));
     }
 }

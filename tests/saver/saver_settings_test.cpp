@@ -45,6 +45,11 @@ TEST(SaverSettings, ReadingsAndWhatTheRendererShows)
          {"aurora", "own", 0.9, 0.9}, "aurora", "own", 0.9 * 0.6},
         {"the desktop's keys mean nothing here", R"({"palette.mesh": "dusk", "density": 0.2})",
          {"aurora", "own", 0.9, 0.9}, "aurora", "own", 0.9 * 0.6},
+        {"a speed beyond 10 reads as 10", R"({"style": "mesh", "speed": 1e300})", {"mesh", "own", 10, 0.9}, "mesh",
+         "own", 5},
+        {"a speed below 0 reads as 0", R"({"style": "mesh", "speed": -2})", {"mesh", "own", 0, 0.9}, "mesh", "own", 0},
+        {"outside the slider, inside the range: as stored", R"({"style": "mesh", "speed": 1.5})",
+         {"mesh", "own", 1.5, 0.9}, "mesh", "own", 0.75},
     };
     for (const Reading& r : table) {
         SCOPED_TRACE(r.name);

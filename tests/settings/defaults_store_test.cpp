@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -235,6 +236,49 @@ TEST(DefaultsStore, BrokenFileIsKeptAsideAndEveryMemberThatParsesIsRecovered)
             << "the next write keeps what was recovered";
     }
     qInstallMessageHandler(previous);
+}
+
+// An editor saving through a link truncates the file and then writes it: a read between
+// the two sees a file that does not parse, only a moment old. It is read once more after
+// a short wait, and the finished file is taken as it is; a file that is still broken then
+// is kept aside as any other.
+TEST(DefaultsStore, AFileCaughtHalfWrittenIsReadAgainBeforeItIsKeptAside)
+{
+    for (const char* half : {"", "{\n    \"speed\": 1.5,\n    \"sty"}) {
+        SCOPED_TRACE(std::string("caught as \"") + half + "\"");
+        TempFolder t;
+        const fs::path repo = t.path() / "repo" / "glimfen.json";
+        writeText(repo, half);
+        fs::create_directories(t.file().parent_path());
+        fs::create_symlink(repo, t.file());
+        // The editor's write lands a moment after the truncation.
+        std::thread editor([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::ofstream(repo, std::ios::binary | std::ios::in | std::ios::out)
+                << "{\n    \"speed\": 1.5,\n    \"style\": \"mesh\"\n}\n";
+        });
+        const auto previous = qInstallMessageHandler(countWarnings);
+        g_warnings = 0;
+        {
+            const DefaultsStore s(t.file().string());
+            EXPECT_EQ(s.all(), (QJsonObject{{"speed", 1.5}, {"style", "mesh"}}));
+        }
+        editor.join();
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(g_warnings, 0);
+        for (const std::string& n : namesIn(repo.parent_path()))
+            EXPECT_EQ(n.find("broken"), std::string::npos) << n << ": nothing is kept aside";
+    }
+    // Still broken after the wait: kept aside.
+    TempFolder t;
+    writeText(t.file(), "{\"speed\": 1.5,\n\"sty");
+    const auto previous = qInstallMessageHandler(countWarnings);
+    {
+        const DefaultsStore s(t.file().string());
+        EXPECT_EQ(s.all(), (QJsonObject{{"speed", 1.5}}));
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(namesIn(t.file().parent_path()).size(), 3u);
 }
 
 TEST(DefaultsStore, RecoveredKeysAreOnDiskForOtherProcessesAndEachBrokenFileKeepsItsOwnName)

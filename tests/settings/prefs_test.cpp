@@ -112,7 +112,9 @@ TEST_F(PrefsTest, EveryStyleRemembersItsOwnPalette)
     EXPECT_FALSE(store.object("palette.contour"));
 }
 
-TEST_F(PrefsTest, NumbersAreAnyStoredNumberWithoutClamping)
+// Any stored number is used as it is, but for speed and amount, which are taken between
+// 0 and 10 and 0 and 4: a huge value would make the simulations' work without end.
+TEST_F(PrefsTest, NumbersAreAnyStoredNumberSpeedAndAmountWithinTheirRange)
 {
     storeJson("speed", "2");
     prefs.setStyle("aurora");
@@ -128,10 +130,18 @@ TEST_F(PrefsTest, NumbersAreAnyStoredNumberWithoutClamping)
     prefs.setSpeed(-3.5);
     prefs.setBrightness(40);
     prefs.setDensity(0);
-    EXPECT_EQ(store.number("speed"), -3.5);
-    EXPECT_EQ(prefs.speed(), -3.5);
+    EXPECT_EQ(store.number("speed"), -3.5) << "stored as given";
+    EXPECT_EQ(prefs.speed(), 0);
     EXPECT_EQ(prefs.brightness(), 40);
     EXPECT_EQ(prefs.density(), 0);
+    storeJson("speed", "1e300");
+    storeJson("density", "1e17");
+    EXPECT_EQ(prefs.speed(), 10);
+    EXPECT_EQ(prefs.density(), 4);
+    EXPECT_EQ(prefs.engineSettings().value("speed"), 10.0);
+    EXPECT_EQ(prefs.engineSettings().value("dens"), 4.0);
+    storeJson("speed", "1.5");
+    storeJson("density", "0");
     EXPECT_EQ(prefs.engineSettings().value("bright"), 40.0);
     EXPECT_EQ(prefs.engineSettings().value("dens"), 0.0);
     EXPECT_EQ(prefs.nativeSettings()->brightness, 40);

@@ -1,6 +1,7 @@
 #include "desktop/wayland/layer_surface_host.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <wayland-client.h>
 #include <wayland-egl.h>
@@ -39,6 +40,15 @@ const wl_callback_listener frameListener = {frameCallbackDone};
 
 constexpr const char* layerNamespace = "glimfen-desktop";
 
+// A surface that lasted this long was not closed by a compositor that closes every one.
+constexpr std::int64_t lastedMs = 60'000;
+
+std::int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
 LayerSurfaceHost::LayerSurfaceHost(std::shared_ptr<WaylandConnection> connection, WaylandEglContext* context,
@@ -49,6 +59,8 @@ LayerSurfaceHost::LayerSurfaceHost(std::shared_ptr<WaylandConnection> connection
         m_label = o->name.isEmpty() ? QString::number(m_outputName) : o->name;
         m_scale = o->scale;
     }
+    m_reopen.setSingleShot(true);
+    QObject::connect(&m_reopen, &QTimer::timeout, [this] { reopen(); });
 }
 
 LayerSurfaceHost::~LayerSurfaceHost()
@@ -61,6 +73,12 @@ void LayerSurfaceHost::place(const QRect& geometry)
     // The compositor sizes the surface (anchored to every edge); a new size arrives as a
     // configure. Only the scale is ours to follow.
     m_geometry = geometry;
+    if (m_gaveUp && !m_closed) {
+        // The output changed since the last try: it may take a surface now.
+        m_gaveUp = false;
+        m_reopens = 0;
+        reopen();
+    }
     if (const WaylandOutput* o = m_connection->output(m_outputName); o && o->scale != m_scale && m_surface) {
         m_scale = o->scale;
         wl_surface_set_buffer_scale(m_surface, m_scale);
@@ -109,12 +127,14 @@ void LayerSurfaceHost::orderFront()
     zwlr_layer_surface_v1_set_keyboard_interactivity(m_layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
     // The first commit carries no buffer; the compositor answers with a configure.
     wl_surface_commit(m_surface);
+    m_madeAt = steadyMs();
     m_connection->flush();
 }
 
 void LayerSurfaceHost::close()
 {
     const bool wasExposed = isExposed();
+    m_reopen.stop();
     destroyNative();
     m_closed = true;
     if (wasExposed && onExposureChanged)
@@ -142,8 +162,37 @@ void LayerSurfaceHost::configure(std::uint32_t serial, std::uint32_t width, std:
 
 void LayerSurfaceHost::closedByCompositor()
 {
-    qInfo("glimfen-desktop: the compositor closed the desktop surface on %s", qPrintable(m_label));
-    close();
+    if (steadyMs() - m_madeAt >= lastedMs)
+        m_reopens = 0;
+    const bool wasExposed = isExposed();
+    destroyNative();
+    if (m_reopens >= maxReopens) {
+        qInfo("glimfen-desktop: the compositor closed the desktop surface on %s %d times; not making it again "
+              "until the output changes",
+              qPrintable(m_label), m_reopens + 1);
+        m_gaveUp = true;
+    } else {
+        const int wait = firstReopenDelayMs << m_reopens;
+        ++m_reopens;
+        qInfo("glimfen-desktop: the compositor closed the desktop surface on %s; making it again in %d ms",
+              qPrintable(m_label), wait);
+        // Started before the exposure is told, so that the host counts as shown meanwhile.
+        m_reopen.start(wait);
+    }
+    if (wasExposed && onExposureChanged)
+        onExposureChanged();
+}
+
+void LayerSurfaceHost::reopen()
+{
+    if (m_closed || m_layer)
+        return;
+    // Gone with its output: the controller's rebuild for the new output list drops us.
+    if (!m_connection->output(m_outputName)) {
+        m_closed = true;
+        return;
+    }
+    orderFront();
 }
 
 bool LayerSurfaceHost::makeCurrent()

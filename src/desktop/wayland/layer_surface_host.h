@@ -7,8 +7,11 @@
 //
 // The surface is made by orderFront(): an initial commit without a buffer, then nothing
 // is drawn until the compositor's first configure gives the size. When the compositor
-// closes the surface (its output went away) every native object is dropped at once; the
-// host then stays closed and the controller's next rebuild drops the window.
+// closes the surface every native object is dropped at once. If its output went away,
+// the controller's next rebuild drops the window; while the output is still there (it
+// was switched off and on, the compositor reloaded), the surface is made again after a
+// wait that doubles from half a second, a few times at most: a compositor that closes it
+// every time gets no new surface after the last try, until the output changes.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +20,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 
 #include "desktop/desktop_window.h"
 
@@ -39,7 +43,9 @@ public:
 
     void place(const QRect& geometry) override;
     QRect geometry() const override { return m_geometry; }
-    bool isVisible() const override { return m_layer != nullptr || m_closed; }
+    // A surface the compositor closed counts as shown while it is made again (the host
+    // does that itself), and after the last try (the controller must not loop on it).
+    bool isVisible() const override { return m_layer != nullptr || m_closed || m_reopen.isActive() || m_gaveUp; }
     void orderFront() override;
     void close() override;
     bool isExposed() const override { return m_configured && m_layer; }
@@ -67,6 +73,7 @@ public:
 
 private:
     void destroyNative();
+    void reopen();
 
     std::shared_ptr<WaylandConnection> m_connection;
     WaylandEglContext* m_context;
@@ -84,6 +91,17 @@ private:
     QSize m_size;  // configured, points
     bool m_configured = false;
     bool m_closed = false;
+
+    // Making the surface again after the compositor closed it: the wait, and the tries
+    // left (a surface that lasts a minute earns them back).
+    QTimer m_reopen;
+    int m_reopens = 0;          // tries since the last surface that lasted
+    bool m_gaveUp = false;      // after the last try, until the output changes
+    std::int64_t m_madeAt = 0;  // when the surface was made, steady-clock milliseconds
+
+public:
+    static constexpr int maxReopens = 5;
+    static constexpr int firstReopenDelayMs = 500;
 };
 
 } // namespace glimfen

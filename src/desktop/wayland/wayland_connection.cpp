@@ -398,8 +398,14 @@ void WaylandConnection::readEvents()
 {
     if (m_broken)
         return;
-    while (wl_display_prepare_read(m_display) != 0)
-        wl_display_dispatch_pending(m_display);
+    // Events already queued go first; a dispatch that fails (the connection is gone, its
+    // error set) leaves them queued, and asking again would go round for ever.
+    while (wl_display_prepare_read(m_display) != 0) {
+        if (wl_display_dispatch_pending(m_display) < 0) {
+            checkError();
+            return;
+        }
+    }
     if (wl_display_read_events(m_display) < 0) {
         checkError();
         return;
@@ -417,7 +423,11 @@ void WaylandConnection::dispatchPending()
 
 bool WaylandConnection::checkError()
 {
-    const int error = wl_display_get_error(m_display);
+    int error = wl_display_get_error(m_display);
+    // A read or dispatch that failed without setting the display's error (it sets one
+    // for every failure but EAGAIN) still means the connection is unusable.
+    if (!error && errno != EAGAIN && errno != EINTR)
+        error = errno;
     if (!error || m_broken)
         return m_broken;
     m_broken = true;

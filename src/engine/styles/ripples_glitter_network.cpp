@@ -49,6 +49,13 @@ FrameData RipplesModel::frame(double dt, double, const ShaderUniforms& u)
     // Random drops come at density / 35 + 0.15 per second at speed 1; the fraction
     // carries over to later frames.
     counter += dt * speed * (density / 35 + 0.15);
+    // Only the newest drops are kept, so a backlog larger than that (a speed far beyond
+    // any reader's range, set on the model directly) makes one full set and is dropped;
+    // a counter that is not a number starts again from nothing. Within the settings'
+    // ranges the counter stays below 20.
+    if (std::isnan(counter))
+        counter = 0;
+    counter = clamp(counter, -1, double(kMaxDrops + 1));
     while (counter > 1) {
         counter -= 1;
         Drop d{};

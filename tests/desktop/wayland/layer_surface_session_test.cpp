@@ -1,0 +1,80 @@
+// The layer surface host against a real compositor (run in a private sway session by
+// tests/wayland_session.sh; skipped without one). The compositor's "closed" event is
+// handed to the host through its listener entry point: sway sends it only when an output
+// is switched off, which its headless and nested outputs cannot be.
+
+#include <cstdlib>
+#include <functional>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "desktop/wayland/layer_surface_host.h"
+#include "desktop/wayland/wayland_connection.h"
+
+namespace glimfen {
+namespace {
+
+// Runs the event loop until `done` or `ms` have passed; whether `done` came.
+bool spinUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+TEST(LayerSurfaceSession, ASurfaceTheCompositorClosesIsMadeAgainABoundedNumberOfTimes)
+{
+    if (!std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no Wayland session";
+    int argc = 1;
+    char name[] = "layer_surface_session";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QString why;
+    const std::shared_ptr<WaylandConnection> connection = WaylandConnection::open(&why);
+    ASSERT_TRUE(connection) << why.toStdString();
+    ASSERT_TRUE(connection->layerShell());
+    ASSERT_FALSE(connection->outputs().empty());
+    const WaylandOutput& output = *connection->outputs().front();
+
+    LayerSurfaceHost host(connection, nullptr, output.globalName, output.logicalGeometry());
+    int exposureChanges = 0;
+    host.onExposureChanged = [&] { ++exposureChanges; };
+    host.orderFront();
+    ASSERT_TRUE(spinUntil([&] { return host.isExposed(); }, 10000)) << "the compositor configured the surface";
+
+    // Each close is answered with a new surface, after a wait that doubles.
+    for (int i = 0; i < LayerSurfaceHost::maxReopens; ++i) {
+        SCOPED_TRACE("close " + std::to_string(i + 1));
+        const int before = exposureChanges;
+        host.closedByCompositor();
+        EXPECT_FALSE(host.isExposed());
+        EXPECT_TRUE(host.isVisible()) << "the controller leaves it to the host";
+        EXPECT_EQ(exposureChanges, before + 1) << "the controller hears it is hidden";
+        const int wait = LayerSurfaceHost::firstReopenDelayMs << i;
+        EXPECT_TRUE(spinUntil([&] { return host.isExposed(); }, wait + 10000)) << "made again";
+        EXPECT_EQ(exposureChanges, before + 2);
+    }
+    // One close too many: no new surface, and the controller is not asked to make one.
+    host.closedByCompositor();
+    EXPECT_FALSE(spinUntil([&] { return host.isExposed(); },
+                           (LayerSurfaceHost::firstReopenDelayMs << LayerSurfaceHost::maxReopens) + 1000));
+    EXPECT_TRUE(host.isVisible());
+    // Until the output changes: then it is tried again.
+    host.place(output.logicalGeometry());
+    EXPECT_TRUE(spinUntil([&] { return host.isExposed(); }, 10000)) << "made again after the output changed";
+
+    // Closed by us, it stays closed.
+    host.close();
+    EXPECT_FALSE(spinUntil([&] { return host.isExposed(); }, 1500));
+}
+
+} // namespace
+} // namespace glimfen
