@@ -15,7 +15,7 @@
 
 #include "render/render_fixture.h"
 #include "saver/command_line.h"
-#include "saver_fixture.h"
+#include "support/temp_folder.h"
 #include "settings/defaults_store.h"
 #include "settings/prefs.h"
 #include "settings/saver_settings.h"
