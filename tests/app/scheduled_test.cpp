@@ -2,6 +2,7 @@
 // log line; and the state file they keep.
 
 #include <QDir>
+#include <QTimeZone>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -154,7 +155,7 @@ TEST(UpdateState, WritesAWholeFileAtomically)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + "/a/b/updates.json";
-    const UpdateState state{QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123), Qt::UTC), "1.2.3"};
+    const UpdateState state{QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123), QTimeZone::utc()), "1.2.3"};
     ASSERT_TRUE(state.save(path));
     EXPECT_EQ(UpdateState::load(path), state);
     struct stat st{};

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QTimeZone>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ protected:
     RecordingNotifier notifier;
     std::vector<QUrl> opened;
     QString builtInFeed;
-    QDateTime clock = QDateTime(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC);
+    QDateTime clock = QDateTime(QDate(2024, 3, 1), QTime(9, 0), QTimeZone::utc());
     int finished = 0;
 };
 
