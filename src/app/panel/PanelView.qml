@@ -66,7 +66,7 @@ ThemedPane {
             }
         }
 
-        Rectangle { Layout.fillWidth: true; height: 1; color: Brand.separator }
+        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Brand.separator }
 
         ColumnLayout {
             Layout.margins: 14
@@ -199,7 +199,7 @@ ThemedPane {
             }
         }
 
-        Rectangle { Layout.fillWidth: true; height: 1; color: Brand.separator }
+        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Brand.separator }
 
         ColumnLayout {
             Layout.margins: 6
