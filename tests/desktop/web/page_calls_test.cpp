@@ -151,7 +151,11 @@ TEST(PageCrash, ARenderProcessThatDiesIsReplacedThreeTimesInARow)
         for (int pid : renderers)
             kill(pid, SIGKILL);
         if (round <= 3) {
-            ASSERT_TRUE(waitFor([&] { return w.page()->reloads() == round && calls(w.page()).size() == 3; }))
+            // The count goes up when the reload starts, and until the new page has loaded
+            // the title still holds the old page's calls: wait for the new page itself.
+            ASSERT_TRUE(waitFor([&] {
+                return w.page()->reloads() == round && w.window->web()->loaded() && calls(w.page()).size() == 3;
+            }))
                 << "round " << round << ": " << w.page()->title().toStdString();
             EXPECT_EQ(calls(w.page()), (std::vector<QString>{"apply {\"n\":7}", "strips {}", "pause"}));
         } else {
