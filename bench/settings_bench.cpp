@@ -1,34 +1,16 @@
 // The cost of reading settings the way the program does (every getter reads the store)
 // and of one write that goes to disk (temporary file, fsync, rename).
 
-#include <cstdlib>
-#include <filesystem>
-
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include "settings/prefs.h"
+#include "support/temp_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Folder {
-    fs::path path;
-    Folder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "glimfen-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        path = pattern;
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using glimfen::testing::TempFolder;
 
 void fillAndAge(glimfen::DefaultsStore& store, glimfen::Prefs& prefs, bool settled)
 {
@@ -47,8 +29,8 @@ void fillAndAge(glimfen::DefaultsStore& store, glimfen::Prefs& prefs, bool settl
 
 void BM_NativeSettings(benchmark::State& state)
 {
-    Folder f;
-    glimfen::DefaultsStore store((f.path / "desktop.json").string());
+    TempFolder f;
+    glimfen::DefaultsStore store((f.path() / "desktop.json").string());
     glimfen::Prefs prefs(store);
     fillAndAge(store, prefs, state.range(0) != 0);
     for (auto _ : state)
@@ -59,8 +41,8 @@ BENCHMARK(BM_NativeSettings)->Arg(1)->Arg(0);
 
 void BM_StripsForScreen(benchmark::State& state)
 {
-    Folder f;
-    glimfen::DefaultsStore store((f.path / "desktop.json").string());
+    TempFolder f;
+    glimfen::DefaultsStore store((f.path() / "desktop.json").string());
     glimfen::Prefs prefs(store);
     fillAndAge(store, prefs, true);
     for (auto _ : state)
@@ -70,8 +52,8 @@ BENCHMARK(BM_StripsForScreen);
 
 void BM_WriteThrough(benchmark::State& state)
 {
-    Folder f;
-    glimfen::DefaultsStore store((f.path / "desktop.json").string());
+    TempFolder f;
+    glimfen::DefaultsStore store((f.path() / "desktop.json").string());
     glimfen::Prefs prefs(store);
     fillAndAge(store, prefs, false);
     double v = 0;

@@ -79,12 +79,23 @@ TEST(Frame, EdgeStripsRecordDarkensTheRightEdge)
         EXPECT_EQ(luma(pixel(after, x, 10)), luma(pixel(before, x, 10))) << x;
 }
 
+namespace {
+
+// A 100x60 probe picture whose top 20 points are a dark strip: which way up a copy of its
+// target lands shows at a glance.
+struct TopStripProbe : Renderer {
+    TopStripProbe() : Renderer(100, 60)
+    {
+        bg->apply(settingsFor(probeStyle("snow", std::make_shared<Probe>())));
+        bg->setStrips({0, 0, 20, 0}, {0, 0, 0, 0}, {0, 0, 1, 0});
+    }
+};
+
+} // namespace
+
 TEST(Frame, PresentingFlipsTheTargetOntoABottomUpWindow)
 {
-    auto probe = std::make_shared<Probe>();
-    Renderer r(100, 60);
-    r.bg->apply(settingsFor(probeStyle("snow", probe)));
-    r.bg->setStrips({0, 0, 20, 0}, {0, 0, 0, 0}, {0, 0, 1, 0}); // the top 20 points dark
+    TopStripProbe r;
     render::Device* d = render::Device::shared();
     auto window = d->makeRenderTexture(200, 120, render::PixelFormat::bgra8Unorm, false);
     ASSERT_NE(window, nullptr);
@@ -101,10 +112,7 @@ TEST(Frame, PresentingFlipsTheTargetOntoABottomUpWindow)
 TEST(Frame, RasterReadBackKeepsRowsAndChannels)
 {
     // The raster present reads the target as 0xAARRGGBB words into rows of its own length.
-    auto probe = std::make_shared<Probe>();
-    Renderer r(100, 60);
-    r.bg->apply(settingsFor(probeStyle("snow", probe)));
-    r.bg->setStrips({0, 0, 20, 0}, {0, 0, 0, 0}, {0, 0, 1, 0}); // the top 20 points dark
+    TopStripProbe r;
     render::Device* d = render::Device::shared();
     const render::Texture& target = *r.view->drawable();
     const Image rgba = d->readPixels(target);

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 
 #include "render/device.h"
 #include "render/shader_library.h"
+#include "support/temp_folder.h"
 #include "tools/run_command.h"
 
 using namespace glimfen::render;
@@ -18,27 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string t = (fs::temp_directory_path() / "glimfen-render-test.XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using glimfen::testing::TempFolder;
+using glimfen::testing::readText;
 
 std::string sourceWithBrokenSection()
 {
-    std::string text = slurp(fs::path(GLIMFEN_SOURCE_DIR) / "resources/shaders/Shaders.glsl");
+    std::string text = readText(fs::path(GLIMFEN_SOURCE_DIR) / "resources/shaders/Shaders.glsl");
     text += "\n//@section f_broken\nvoid main()\n{\n    fragColor = vec4(undeclaredThing, 1.0);\n}\n";
     return text;
 }
@@ -78,36 +63,36 @@ TEST(ShaderLibrary, ACompileErrorNamesTheSectionAndTheFileLine)
     EXPECT_NE(error.find(std::to_string(brokenLine)), std::string::npos) << error;
     // The real source compiles whole.
     error.clear();
-    EXPECT_NE(ShaderLibrary::compile(slurp(shaderSourcePath()), &error), nullptr) << error;
+    EXPECT_NE(ShaderLibrary::compile(readText(shaderSourcePath()), &error), nullptr) << error;
 }
 
 TEST(ErrorFile, ReplacesWhatStandsAtThePathWithoutFollowingIt)
 {
-    TempDir dir;
-    const fs::path victim = dir.path / "victim.txt";
+    TempFolder dir;
+    const fs::path victim = dir.path() / "victim.txt";
     std::ofstream(victim) << "keep me";
-    const fs::path target = dir.path / "errors.txt";
+    const fs::path target = dir.path() / "errors.txt";
 
     // Nothing there yet.
     EXPECT_TRUE(writeFileReplacing(target.string(), "first"));
-    EXPECT_EQ(slurp(target), "first");
+    EXPECT_EQ(readText(target), "first");
     // A file there: replaced as a whole.
     EXPECT_TRUE(writeFileReplacing(target.string(), "second"));
-    EXPECT_EQ(slurp(target), "second");
+    EXPECT_EQ(readText(target), "second");
     // A link there: the link is replaced, its target untouched.
     fs::remove(target);
     fs::create_symlink(victim, target);
     EXPECT_TRUE(writeFileReplacing(target.string(), "third"));
     EXPECT_FALSE(fs::is_symlink(target));
-    EXPECT_EQ(slurp(target), "third");
-    EXPECT_EQ(slurp(victim), "keep me");
+    EXPECT_EQ(readText(target), "third");
+    EXPECT_EQ(readText(victim), "keep me");
     // A folder there: nothing written, nothing left behind.
     fs::remove(target);
     fs::create_directory(target);
     EXPECT_FALSE(writeFileReplacing(target.string(), "fourth"));
     EXPECT_TRUE(fs::is_directory(target));
     std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path))
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path()))
         ++entries;
     EXPECT_EQ(entries, 2u); // victim.txt and the folder
 }
@@ -123,10 +108,10 @@ TEST(ErrorFile, BrokenShadersLeaveTheRendererUnavailable)
         Turn() { if (fd >= 0) ::flock(fd, LOCK_EX); }
         ~Turn() { if (fd >= 0) ::close(fd); }
     } turn;
-    TempDir dir;
-    const fs::path broken = dir.path / "Shaders.glsl";
+    TempFolder dir;
+    const fs::path broken = dir.path() / "Shaders.glsl";
     std::ofstream(broken) << sourceWithBrokenSection();
-    const fs::path victim = dir.path / "victim.txt";
+    const fs::path victim = dir.path() / "victim.txt";
     std::ofstream(victim) << "keep me";
     const fs::path real = kShaderErrorPath;
     std::error_code ec;
@@ -135,26 +120,26 @@ TEST(ErrorFile, BrokenShadersLeaveTheRendererUnavailable)
     const bool planted = !fs::exists(fs::symlink_status(real, ec)) && (fs::create_symlink(victim, real, ec), !ec);
 
     const std::string render = std::string(GLIMFEN_RENDER) + " render --style snow --size 64x40 --out " +
-                               (dir.path / "x.png").string() + " 2>&1";
+                               (dir.path() / "x.png").string() + " 2>&1";
     auto r = glimfen::testing::runCommand("GLIMFEN_SHADERS=" + broken.string() + " " + render);
     EXPECT_EQ(r.exitCode, 1) << r.out;
     EXPECT_NE(r.out.find("shader library did not load"), std::string::npos) << r.out;
-    EXPECT_FALSE(fs::exists(dir.path / "x.png"));
+    EXPECT_FALSE(fs::exists(dir.path() / "x.png"));
     EXPECT_FALSE(fs::is_symlink(real));
-    const std::string message = slurp(real);
+    const std::string message = readText(real);
     EXPECT_NE(message.find("section f_broken"), std::string::npos) << message;
     EXPECT_NE(message.find("undeclaredThing"), std::string::npos) << message;
-    EXPECT_EQ(slurp(victim), "keep me");
+    EXPECT_EQ(readText(victim), "keep me");
     EXPECT_TRUE(planted) << "could not plant a link at " << real;
 
     // A missing source: unavailable as well, and nothing is written.
     fs::remove(real, ec);
-    r = glimfen::testing::runCommand("GLIMFEN_SHADERS=" + (dir.path / "absent.glsl").string() + " " + render);
+    r = glimfen::testing::runCommand("GLIMFEN_SHADERS=" + (dir.path() / "absent.glsl").string() + " " + render);
     EXPECT_EQ(r.exitCode, 1) << r.out;
     EXPECT_FALSE(fs::exists(fs::symlink_status(real, ec)));
 
     // The good source draws.
     r = glimfen::testing::runCommand(render);
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_TRUE(fs::exists(dir.path / "x.png"));
+    EXPECT_TRUE(fs::exists(dir.path() / "x.png"));
 }
