@@ -60,6 +60,12 @@ class Home:
         for sub in ("Desktop", ".config", "run"):
             os.makedirs(os.path.join(self.path, sub), exist_ok=True)
         os.chmod(os.path.join(self.path, "run"), 0o700)
+        # nemo-desktop leaves the desktop alone where another program's desktop window is
+        # there first, unless told to ignore it: what a Cinnamon user sets for ours.
+        keyfile = os.path.join(self.path, ".config", "glib-2.0", "settings", "keyfile")
+        os.makedirs(os.path.dirname(keyfile), exist_ok=True)
+        with open(keyfile, "w") as f:
+            f.write("[org/nemo/desktop]\nignored-desktop-handlers=['conky', 'glimfen-desktop']\n")
         for name in ("notes.txt", "report.pdf"):
             with open(os.path.join(self.path, "Desktop", name), "w") as f:
                 f.write("an icon on the desktop\n")
@@ -71,13 +77,13 @@ class Home:
 
     def start(self, args):
         """The program with a session bus of its own; nothing asks the accessibility bus,
-        and settings come from their defaults."""
+        and settings come from a key file in the home folder."""
         env = {
             "HOME": self.path, "USER": self.user.pw_name, "LOGNAME": self.user.pw_name,
             "DISPLAY": os.environ["DISPLAY"], "PATH": "/usr/local/bin:/usr/bin:/bin",
             "XDG_CONFIG_HOME": os.path.join(self.path, ".config"),
             "XDG_RUNTIME_DIR": os.path.join(self.path, "run"),
-            "NO_AT_BRIDGE": "1", "GSETTINGS_BACKEND": "memory",
+            "NO_AT_BRIDGE": "1", "GSETTINGS_BACKEND": "keyfile",
         }
         as_user = ["runuser", "-u", self.user.pw_name, "--"] if os.getuid() == 0 else []
         return gt.Process(as_user + ["env", "-i"] + [f"{k}={v}" for k, v in env.items()] +
@@ -133,6 +139,16 @@ def ours_below(program):
     ours = [i for i, (_, props, desktop) in enumerate(stack) if desktop and '"glimfen-desktop"' in props.lower()]
     theirs = [i for i, (_, props, desktop) in enumerate(stack) if desktop and f'"{program}"' in props.lower()]
     return stack if ours and theirs and max(ours) < min(theirs) else None
+
+
+def start_host(home, name):
+    """The icon program, once its desktop window is there."""
+    args = HOSTS[name]
+    program = os.path.basename(args[0])
+    host = home.start(args)
+    if not wait_until(lambda: any(f'"{program}"' in p.lower() and desk for _, p, desk in stacking()), 20):
+        fail(f"{program} shows no desktop window: {host.text()}")
+    return host
 
 
 def check_below(program, when):
@@ -194,11 +210,17 @@ def start_desktop():
 def status(d):
     """The panel's status text (its tooltip's lines, " | " between them), as the panel
     model has it once the panel opens."""
-    before = len(re.findall(r"status:", d.text()))
+    def lines():
+        return re.findall(r"^glimfen\.panel\.status: ?(.*)$", d.text(), re.M)
+    before = len(lines())
     run(PROGRAM, "--panel")
-    wait_until(lambda: len(re.findall(r"status:", d.text())) > before, 3)
-    lines = re.findall(r"status: ?(.*)", d.text())
-    return lines[-1] if lines else ""
+    panel = wait_until(lambda: gt.windows("^Glimfen Desktop$"), 10)
+    wait_until(lambda: len(lines()) > before, 3)
+    if panel:  # closed again: it stands over the desktop the checks look at
+        gt.key(panel[0], "Escape")
+        wait_until(lambda: not gt.windows("^Glimfen Desktop$"), 5)
+    found = lines()
+    return found[-1] if found else ""
 
 
 def check_covered(d, program, when):
@@ -249,7 +271,7 @@ def scenario_seethrough():
         reference = frames("seethrough-alone")
         check(looks_like_ours(reference[0]), f"our picture shows: {gt.mean_rgb(reference[0], *REST)}")
 
-        host = home.start(HOSTS["seethrough"])
+        host = start_host(home, "seethrough")
         check_below("nemo-desktop", "nemo-desktop started after ours")
         check_running(d, "under see-through icons")
         check("nemo-desktop's desktop window" in d.text() and "see-through" in d.text(),
@@ -258,7 +280,7 @@ def scenario_seethrough():
 
         # File managers make their desktop window again (a monitor change, a restart).
         stop_host(host, "nemo-desktop")
-        host = home.start(HOSTS["seethrough"])
+        host = start_host(home, "seethrough")
         check_below("nemo-desktop", "nemo-desktop restarted")
         check_running(d, "under the restarted icons")
         check_icons_over_picture(reference, "seethrough-restart", "after a restart")
@@ -284,9 +306,7 @@ def scenario_opaque(name):
     host = d = None
     try:
         # Theirs first.
-        host = home.start(args)
-        check(wait_until(lambda: any(program in p.lower() and desk for _, p, desk in stacking()), 20),
-              f"{program} shows its desktop window")
+        host = start_host(home, name)
         time.sleep(1)
         theirs = shot(f"{name}-alone")
         d = start_desktop()
@@ -303,10 +323,19 @@ def scenario_opaque(name):
         check(f"{program}'s icons" not in status(d), "the status no longer names it")
 
         # Theirs after ours: ours goes below it at once, and stands still again.
-        host = home.start(args)
+        host = start_host(home, name)
         check_below(program, f"{program} started after ours")
         check_covered(d, program, f"{program} started after ours")
-        check(not looks_like_ours(shot(f"{name}-after")), f"{program}'s desktop shows, not ours")
+        check(differing(theirs, shot(f"{name}-after"), REST, 3) < 50, f"{program}'s desktop shows, not ours")
+
+        # Something raises ours over the icons: it goes back below them.
+        asked = d.text().count("goes below")
+        for wid in gt.xdotool_search("--class", "glimfen-desktop"):
+            if "_NET_WM_WINDOW_TYPE_DESKTOP" in run("xprop", "-id", wid, "_NET_WM_WINDOW_TYPE", check_rc=False):
+                run("xdotool", "windowraise", wid)
+        check(wait_until(lambda: d.text().count("goes below") > asked, 10), "ours raised over the icons is seen")
+        check_below(program, "ours raised over the icons")
+        check(wait_until(lambda: gt.running_screens(d) == set(), 20), "and it still stands still")
     finally:
         if d:
             d.stop()

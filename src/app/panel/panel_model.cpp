@@ -220,7 +220,7 @@ void PanelModel::refreshStatus()
     if (detail == m_statusDetail)
         return;
     m_statusDetail = detail;
-    qCDebug(glimfenPanelStatus).noquote() << "status:" << QString(detail).replace(QLatin1Char('\n'), QLatin1String(" | "));
+    qCDebug(glimfenPanelStatus).noquote() << QString(detail).replace(QLatin1Char('\n'), QLatin1String(" | "));
     Q_EMIT statusDetailChanged();
 }
 

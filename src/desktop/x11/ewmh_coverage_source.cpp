@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include <QDebug>
 #include <unistd.h>
@@ -226,15 +227,19 @@ void EwmhCoverageSource::scan()
     keepBelowIcons(desktops, wmRestacks && !fromTree);
 
     const bool changed = covering != m_covering || desktops != m_desktops || m_compositing != m_compositingSeen;
-    if (desktops != m_desktops || m_compositing != m_compositingSeen)
-        for (const StackedDesktop& d : desktops)
-            if (!d.ours)
-                qInfo("glimfen-desktop: %s's desktop window at %d,%d %dx%d: %s", qPrintable(d.program), d.rect.x(),
-                      d.rect.y(), d.rect.width(), d.rect.height(),
-                      !d.argb ? "opaque" : m_compositing ? "see-through" : "see-through, but nothing composites it");
+    // Said once for each icon window and how it looks (not again when only the order changed).
+    std::vector<StackedDesktop> theirs;
+    std::copy_if(desktops.begin(), desktops.end(), std::back_inserter(theirs), [](const auto& d) { return !d.ours; });
+    std::sort(theirs.begin(), theirs.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    if (theirs != m_theirsSeen || m_compositing != m_compositingSeen)
+        for (const StackedDesktop& d : theirs)
+            qInfo("glimfen-desktop: %s's desktop window at %d,%d %dx%d: %s", qPrintable(d.program), d.rect.x(),
+                  d.rect.y(), d.rect.width(), d.rect.height(),
+                  !d.argb ? "opaque" : m_compositing ? "see-through" : "see-through, but nothing composites it");
     m_covering = std::move(covering);
     m_desktops = std::move(desktops);
     m_compositingSeen = m_compositing;
+    m_theirsSeen = std::move(theirs);
     if (changed && onChanged)
         onChanged();
 }
@@ -242,18 +247,34 @@ void EwmhCoverageSource::scan()
 void EwmhCoverageSource::keepBelowIcons(const std::vector<StackedDesktop>& stack, bool byWindowManager)
 {
     const std::vector<Restack> moves = restacksNeeded(stack);
-    if (moves.empty())
+    if (moves.empty()) {
+        m_asked.clear();  // done: a later change of order is asked for again
         return;
+    }
+    // The same moves while nothing has changed yet are on their way already.
     std::vector<std::uint32_t> order;
     for (const StackedDesktop& d : stack)
         order.push_back(d.id);
-    if (moves == m_asked && order == m_askedOrder && m_askedAt.isValid() && m_askedAt.elapsed() < 5000)
+    if (moves == m_asked && order == m_askedOrder)
         return;
+    // A window manager that puts ours back above the icons each time is not fought.
+    if (!m_askedAt.isValid() || m_askedAt.elapsed() > 10000) {
+        m_askedAt.start();
+        m_asksSince = 0;
+    }
+    if (++m_asksSince > 5) {
+        if (m_asksSince == 6)
+            qInfo("glimfen-desktop: the window manager keeps our window above the desktop icons: left as it is");
+        return;
+    }
     m_asked = moves;
     m_askedOrder = std::move(order);
-    m_askedAt.start();
     xcb_connection_t* c = m_x11->connection();
     for (const Restack& m : moves) {
+        const auto sibling = std::find_if(stack.begin(), stack.end(),
+                                          [&](const StackedDesktop& d) { return d.id == m.sibling; });
+        qInfo("glimfen-desktop: our window 0x%x goes below %s's desktop window 0x%x", m.window,
+              sibling != stack.end() ? qPrintable(sibling->program) : "another program", m.sibling);
         if (byWindowManager) {
             // Source 2: a pager or other tool acting for the user; the window manager keeps
             // its own layers and moves ours directly below the sibling.

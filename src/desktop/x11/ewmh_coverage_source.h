@@ -51,16 +51,18 @@ private:
     std::vector<StackedDesktop> m_desktops;  // bottom to top
     bool m_compositing = false;
     bool m_compositingSeen = false;  // as of the last change reported
+    std::vector<StackedDesktop> m_theirsSeen;  // the icon windows last logged
     xcb_atom_t m_compositorSelection = XCB_ATOM_NONE;
     xcb_atom_t m_wmClass = XCB_ATOM_NONE;
     std::uint8_t m_selectionNotify = 0;  // XFixes' event code, 0 without XFixes
     bool m_followTree = false;           // no client list: the root's children are watched
-    // The last moves asked for, and the desktop windows' order they were asked in: the
-    // same request for the same order is not sent again for a while (a window manager that
-    // will not do it is not asked in a loop).
+    // The moves asked for until the order is right, and the desktop windows' order they
+    // were asked in (not sent twice for one order); at most five asks in ten seconds, so a
+    // window manager that will not have it is not asked in a loop.
     std::vector<Restack> m_asked;
     std::vector<std::uint32_t> m_askedOrder;
     QElapsedTimer m_askedAt;
+    int m_asksSince = 0;
     QTimer m_coalesce;
 };
 
