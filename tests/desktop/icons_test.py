@@ -7,7 +7,8 @@ window of its own, started before and after ours.
 
 Scenarios:
   seethrough  nemo-desktop (a see-through window) with xcompmgr compositing: the icons show
-              over our moving picture, in both start orders and after nemo-desktop restarts.
+              over our moving picture, in both start orders and after nemo-desktop restarts;
+              without the compositor its window covers ours.
   xfdesktop, pcmanfm, caja
               an opaque icon window with its own wallpaper: ours goes below it, stands still
               at no CPU cost while it is there, the panel's status names the program, and
@@ -291,6 +292,18 @@ def scenario_seethrough():
         check_below("nemo-desktop", "ours started after nemo-desktop")
         check_running(d, "started under the icons")
         check_icons_over_picture(reference, "seethrough-before", "started before ours")
+
+        # Without a compositor the see-through window is drawn opaque: covered, and the
+        # status says what to turn on. A compositor starting again brings the picture back.
+        compositor.stop()
+        check(wait_until(lambda: gt.running_screens(d) == set(), 20), "no compositor: our screen stands still")
+        text = wait_until(lambda: (lambda s: s if "compositing" in s else None)(status(d)), 10)
+        check(text is not None and "nemo-desktop's icons cover the background" in text,
+              f"the status names nemo-desktop and compositing: {status(d)!r}")
+        shot("seethrough-nocompositor")
+        compositor = gt.Process(["xcompmgr"], name="xcompmgr")
+        check_running(d, "the compositor back")
+        check_icons_over_picture(reference, "seethrough-again", "with the compositor back")
     finally:
         if d:
             d.stop()
