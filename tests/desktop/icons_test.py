@@ -16,7 +16,6 @@ Scenarios:
 """
 
 import os
-import pwd
 import re
 import subprocess
 import time
@@ -25,7 +24,6 @@ import glimfen_test as gt
 from glimfen_test import check, fail, run, scratch, wait_until
 
 PROGRAM = None
-TEST_USER = "glimfen-test"
 SIZE = (1280, 720)
 # Where these file managers put the first icons: the top-left corner.
 ICONS = (0, 0, 300, 250)
@@ -49,13 +47,7 @@ class Home:
     will not run as root: as root, they all run as the unprivileged test user."""
 
     def __init__(self):
-        if os.getuid() == 0:
-            try:
-                self.user = pwd.getpwnam(TEST_USER)
-            except KeyError:
-                fail(f"no user {TEST_USER}: scripts/setup makes it")
-        else:
-            self.user = pwd.getpwuid(os.getuid())
+        self.user = gt.test_user()
         base = os.path.join(scratch(), "icons")
         self.path = os.path.join(base, "home")
         for sub in ("Desktop", ".config", "run"):
@@ -72,9 +64,7 @@ class Home:
                 f.write("an icon on the desktop\n")
         for folder in (scratch(), base):
             os.chmod(folder, 0o755)
-        for root, dirs, files in os.walk(base):
-            for n in [root] + [os.path.join(root, x) for x in dirs + files]:
-                os.chown(n, self.user.pw_uid, self.user.pw_gid)
+        gt.give(base, self.user)
 
     def start(self, args):
         """The program with a session bus of its own; nothing asks the accessibility bus,
