@@ -9,6 +9,8 @@ Scenarios:
   seethrough  nemo-desktop (a see-through window) with xcompmgr compositing: the icons show
               over our moving picture, in both start orders and after nemo-desktop restarts;
               without the compositor its window covers ours.
+  gnome       GNOME Shell on X11 (gnome-shell --x11 in place of openbox) with its desktop
+              icons extension (DING): the same, the extension switched off and on again.
   xfdesktop, pcmanfm, caja
               an opaque icon window with its own wallpaper: ours goes below it, stands still
               at no CPU cost while it is there, the panel's status names the program, and
@@ -28,7 +30,7 @@ SIZE = (1280, 720)
 # Where these file managers put the first icons: the top-left corner.
 ICONS = (0, 0, 300, 250)
 # The rest of the screen, away from the icons.
-REST = (400, 100, 860, 600)
+REST = (400, 150, 860, 550)
 # Screenshots kept for a person to look at (GLIMFEN_TEST_SHOTS: a folder).
 SHOTS = os.environ.get("GLIMFEN_TEST_SHOTS")
 
@@ -302,6 +304,60 @@ def scenario_seethrough():
         compositor.stop()
 
 
+DING = "ding@rastersoft.com"
+
+
+def scenario_gnome():
+    # GNOME Shell composites by itself; its desktop icons extension draws them in a
+    # see-through window of a gjs process.
+    home = Home()
+    keyfile = os.path.join(home.path, ".config", "glib-2.0", "settings", "keyfile")
+    with open(keyfile, "a") as f:
+        f.write(f"[org/gnome/shell]\nenabled-extensions=['{DING}']\nwelcome-dialog-last-shown-version='999'\n")
+    env = {"HOME": home.path, "XDG_CONFIG_HOME": os.path.join(home.path, ".config"), "GSETTINGS_BACKEND": "keyfile",
+           "NO_AT_BRIDGE": "1", "XDG_SESSION_TYPE": "x11", "XDG_CURRENT_DESKTOP": "GNOME"}
+    shell = gt.Process(["gnome-shell", "--x11", "--replace"], env=env, name="gnome-shell")
+    d = None
+
+    def extension(on):
+        run("env", *[f"{k}={v}" for k, v in env.items()], "gnome-extensions", "enable" if on else "disable", DING)
+
+    def icons_window():
+        return any('"gjs"' in p.lower() and desk for _, p, desk in stacking())
+
+    try:
+        if not wait_until(icons_window, 60):
+            fail(f"GNOME Shell shows no desktop icons window: {shell.text()[-3000:]}")
+        time.sleep(2)
+        run("xdotool", "key", "Escape")  # out of the overview it starts in
+        d = start_desktop()
+        check_below("gjs", "ours started after GNOME's icons")
+        check_running(d, "under GNOME's icons")
+        icons = frames("gnome-icons")
+
+        extension(False)
+        check(wait_until(lambda: not icons_window(), 20), "the extension switched off takes its window away")
+        check_running(d, "without GNOME's icons")
+        reference = frames("gnome-alone")
+        check(looks_like_ours(reference[0]), f"our picture shows: {gt.mean_rgb(reference[0], *REST)}")
+        noise = differing(reference[0], reference[1], ICONS, 30)
+        shown = differing(reference[0], icons[0], ICONS, 30)
+        print(f"icon corner: {shown} px differ from ours alone ({noise} between two frames of ours)")
+        check(shown > 3 * noise + 300, "started before ours: the icons show in the corner")
+        check(differing(icons[0], icons[1], REST, 3) >= 50 and looks_like_ours(icons[0]),
+              "and the rest of the screen is our moving picture")
+
+        extension(True)
+        check(wait_until(icons_window, 30), "switched on again, the icons' window is back")
+        check_below("gjs", "GNOME's icons started after ours")
+        check_running(d, "under GNOME's icons again")
+        check_icons_over_picture(reference, "gnome-after", "GNOME's icons started after ours")
+    finally:
+        if d:
+            d.stop()
+        shell.stop()
+
+
 def scenario_opaque(name):
     args = HOSTS[name]
     program = os.path.basename(args[0])
@@ -348,6 +404,7 @@ def scenario_opaque(name):
 
 SCENARIOS = {
     "seethrough": scenario_seethrough,
+    "gnome": scenario_gnome,
     "xfdesktop": lambda: scenario_opaque("xfdesktop"),
     "pcmanfm": lambda: scenario_opaque("pcmanfm"),
     "caja": lambda: scenario_opaque("caja"),
