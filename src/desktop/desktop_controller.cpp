@@ -207,11 +207,20 @@ DesktopController::Stillness DesktopController::stillness(DesktopWindow& window)
 {
     if (const Stillness all = stillness(); all != Stillness::running)
         return all;
+    // Before exposure: a window under someone's icons is unseen for a reason the user can
+    // be told.
+    if (iconsOver(window))
+        return Stillness::underIcons;
     if (!window.host().isExposed())
         return Stillness::hidden;
     if (m_platform.coverage && m_platform.coverage->covered(window.host().geometry()))
         return Stillness::covered;
     return Stillness::running;
+}
+
+std::optional<IconCover> DesktopController::iconsOver(DesktopWindow& window)
+{
+    return m_platform.coverage ? m_platform.coverage->iconsOver(window.host().geometry()) : std::nullopt;
 }
 
 void DesktopController::updateRunning()

@@ -70,8 +70,11 @@ public:
 
     // Why a window stands still, or running when nothing holds it: the one answer to
     // "may this window run?".
-    enum class Stillness { running, paused, asleep, sessionInactive, powerSaver, covered, hidden };
+    // underIcons: a file manager's opaque desktop window (its icons) hides the screen.
+    enum class Stillness { running, paused, asleep, sessionInactive, powerSaver, covered, hidden, underIcons };
     Stillness stillness(DesktopWindow& window);
+    // The icons that hide the window's screen (why it is underIcons), if any.
+    std::optional<IconCover> iconsOver(DesktopWindow& window);
     // The part of it that holds every window alike (the user's pause, sleep, another
     // session, power saver), or running.
     Stillness stillness();

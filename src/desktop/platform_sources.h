@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QRect>
@@ -69,11 +70,20 @@ public:
     std::function<void()> onBecomeActive;
 };
 
+// A file manager's desktop window, which draws the desktop's icons, hides a whole screen.
+struct IconCover {
+    QString program;               // its name, as in "xfdesktop"
+    bool needsCompositing = false; // see-through, but nothing composites it
+    friend bool operator==(const IconCover&, const IconCover&) = default;
+};
+
 class CoverageSource {
 public:
     virtual ~CoverageSource() = default;
     // A window of another program covers the whole screen of this geometry (Qt global).
     virtual bool covered(const QRect& geometry) = 0;
+    // The icons over the whole screen of this geometry, when they hide it.
+    virtual std::optional<IconCover> iconsOver(const QRect&) { return std::nullopt; }
     std::function<void()> onChanged;
 };
 

@@ -27,17 +27,16 @@ GLIMFEN_SAVER_SHOT_DIR, when set, keeps the screenshots (the alert, the saver).
 
 import json
 import os
-import pwd
 import shutil
 import subprocess
 import tempfile
 import time
 
+import glimfen_test as gt
 from glimfen_test import Styles, arguments, check, fail, processes_running, run, screenshot, wait_until, windows
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-TEST_USER = "glimfen-test"
 PANEL = "^Glimfen Desktop$"
 ALERT = "^Screen saver installed$"
 FIXTURE = os.path.join(HERE, "fixtures", "xscreensaver", "written-by-6.06")
@@ -50,13 +49,7 @@ class Session:
     def __init__(self, tmp, program, xscreensaver_on_path=True):
         self.tmp = tmp
         self.program = program
-        if os.getuid() == 0:
-            try:
-                self.user = pwd.getpwnam(TEST_USER)
-            except KeyError:
-                fail(f"no user {TEST_USER}: scripts/setup makes it")
-        else:
-            self.user = pwd.getpwuid(os.getuid())
+        self.user = gt.test_user()
         self.home = os.path.join(tmp, "home")
         self.config = os.path.join(self.home, ".config")
         os.makedirs(os.path.join(self.config, "glimfen-desktop"))
@@ -88,9 +81,7 @@ class Session:
             fail(f"{self.user.pw_name} cannot run {program}: run the suite from a folder other users can read")
 
     def give(self, path):
-        for root, dirs, files in os.walk(path):
-            for n in [root] + [os.path.join(root, x) for x in dirs + files]:
-                os.chown(n, self.user.pw_uid, self.user.pw_gid)
+        gt.give(path, self.user)
 
     def command(self, *args, env=None):
         e = dict(self.env, **(env or {}))

@@ -129,6 +129,22 @@ TEST(StillReasons, NamesScreensAsTheEditorDoes)
          {"Monitor 2: a window covers it"}},
         {"same left edge: the higher one first", S::running, {{left, S::hidden}, {above, S::covered}},
          {"Monitor 1: a window covers it", "Monitor 2: it cannot be seen"}},
+        {"icons name their program, and its desktop's switch follows once",
+         S::running,
+         {{left, S::underIcons, IconCover{"xfdesktop", false}}, {right, S::underIcons, IconCover{"xfdesktop", false}}},
+         {"Monitor 1: xfdesktop's icons cover the background", "Monitor 2: xfdesktop's icons cover the background",
+          "Xfce: turn the desktop's icons and backdrop off in its Desktop settings, or run xfdesktop --quit"}},
+        {"see-through icons without compositing", S::running,
+         {{left, S::running}, {right, S::underIcons, IconCover{"nemo-desktop", true}}},
+         {"Monitor 2: nemo-desktop's icons cover the background",
+          "nemo-desktop: its icons are see-through only with compositing: turn on the desktop's compositing"}},
+        {"two desktops' switches after the screens' lines", S::running,
+         {{left, S::underIcons, IconCover{"caja", false}}, {right, S::covered},
+          {above, S::underIcons, IconCover{"pcmanfm", false}}},
+         {"Monitor 1: pcmanfm's icons cover the background", "Monitor 2: caja's icons cover the background",
+          "Monitor 3: a window covers it",
+          "LXDE/LXQt: turn off the file manager's \"manage desktop\", or run pcmanfm --desktop-off",
+          "MATE: gsettings set org.mate.background show-desktop-icons false"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(stillReasonLines(c.all, c.screens), c.want) << c.what;

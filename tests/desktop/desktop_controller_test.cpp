@@ -138,6 +138,28 @@ TEST(DesktopController, OneCoveredWindowPausesAlone)
     EXPECT_TRUE(rig.controller->mouseFeedOn());
 }
 
+TEST(DesktopController, AScreenUnderOpaqueIconsPausesAloneAndSaysWhose)
+{
+    Rig rig(twoScreens());
+    rig.controller->start();
+    rig.coverage->iconsAt[{1920, 0}] = IconCover{"caja", false};
+    rig.coverage->onChanged();
+    EXPECT_EQ(rig.running(), (std::vector<bool>{true, false}));
+    using S = DesktopController::Stillness;
+    DesktopWindow& under = *rig.controller->windows()[1];
+    EXPECT_EQ(rig.controller->stillness(under), S::underIcons);
+    EXPECT_EQ(rig.controller->iconsOver(under), (IconCover{"caja", false}));
+    // Unseen either way: the icons are the reason the user can act on.
+    rig.hostOf(1).exposed = false;
+    EXPECT_EQ(rig.controller->stillness(under), S::underIcons);
+    // The icon host goes: the screen runs again.
+    rig.hostOf(1).exposed = true;
+    rig.coverage->iconsAt.clear();
+    rig.coverage->onChanged();
+    EXPECT_EQ(rig.running(), (std::vector<bool>{true, true}));
+    EXPECT_EQ(rig.controller->iconsOver(under), std::nullopt);
+}
+
 TEST(DesktopController, PowerSaverPausesEverythingUntilItEnds)
 {
     Rig rig(twoScreens());

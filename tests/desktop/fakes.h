@@ -132,7 +132,13 @@ struct FakeSession : SessionSource {};
 
 struct FakeCoverage : CoverageSource {
     std::set<std::pair<int, int>> coveredAt;  // top-left corners of covered screens
+    std::map<std::pair<int, int>, IconCover> iconsAt;  // and of screens under icons
     bool covered(const QRect& g) override { return coveredAt.count({g.x(), g.y()}) > 0; }
+    std::optional<IconCover> iconsOver(const QRect& g) override
+    {
+        const auto it = iconsAt.find({g.x(), g.y()});
+        return it == iconsAt.end() ? std::nullopt : std::optional<IconCover>(it->second);
+    }
 };
 
 struct FakePointer : PointerSource {

@@ -12,6 +12,7 @@ PYTHONPATH, and so do the tests that run without a session; a test imports it by
 import atexit
 import json
 import os
+import pwd
 import re
 import shutil
 import subprocess
@@ -138,6 +139,28 @@ class Process:
                 fail(f"{self.name} did not stop on SIGTERM")
         self.log.close()
         return self.proc.returncode
+
+
+TEST_USER = "glimfen-test"
+
+
+def test_user():
+    """Who runs the programs that will not run as root (XScreenSaver's savers,
+    nemo-desktop): the unprivileged user scripts/setup makes when the tests run as root,
+    else the user running them."""
+    if os.getuid() != 0:
+        return pwd.getpwuid(os.getuid())
+    try:
+        return pwd.getpwnam(TEST_USER)
+    except KeyError:
+        fail(f"no user {TEST_USER}: scripts/setup makes it")
+
+
+def give(path, user):
+    """Hands a folder and everything in it to the user."""
+    for root, dirs, files in os.walk(path):
+        for n in [root] + [os.path.join(root, x) for x in dirs + files]:
+            os.chown(n, user.pw_uid, user.pw_gid)
 
 
 def defaults(program, *args):

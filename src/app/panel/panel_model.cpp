@@ -11,6 +11,9 @@
 #include "settings/prefs.h"
 
 Q_LOGGING_CATEGORY(glimfenPanel, "glimfen.panel", QtInfoMsg)
+// The status pill's tooltip each time it changes (off unless asked for: the end-to-end
+// tests read it here).
+Q_LOGGING_CATEGORY(glimfenPanelStatus, "glimfen.panel.status", QtWarningMsg)
 
 namespace glimfen {
 
@@ -217,6 +220,7 @@ void PanelModel::refreshStatus()
     if (detail == m_statusDetail)
         return;
     m_statusDetail = detail;
+    qCDebug(glimfenPanelStatus).noquote() << QString(detail).replace(QLatin1Char('\n'), QLatin1String(" | "));
     Q_EMIT statusDetailChanged();
 }
 

@@ -22,6 +22,37 @@ QString allText(Stillness s)
     }
 }
 
+QString iconsText(const std::optional<IconCover>& icons)
+{
+    if (!icons || icons->program.isEmpty())
+        return QStringLiteral("another program's icons cover the background");
+    return QStringLiteral("%1's icons cover the background").arg(icons->program);
+}
+
+// How the desktop whose program draws the icons lets the background show.
+QString iconsHint(const IconCover& icons)
+{
+    const QString& p = icons.program;
+    if (icons.needsCompositing)
+        return QStringLiteral("%1: its icons are see-through only with compositing: turn on the desktop's "
+                              "compositing")
+            .arg(p.isEmpty() ? QStringLiteral("The icons") : p);
+    if (p == QLatin1String("xfdesktop"))
+        return QStringLiteral("Xfce: turn the desktop's icons and backdrop off in its Desktop settings, "
+                              "or run xfdesktop --quit");
+    if (p == QLatin1String("caja"))
+        return QStringLiteral("MATE: gsettings set org.mate.background show-desktop-icons false");
+    if (p == QLatin1String("pcmanfm") || p == QLatin1String("pcmanfm-qt"))
+        return QStringLiteral("LXDE/LXQt: turn off the file manager's \"manage desktop\", "
+                              "or run %1 --desktop-off")
+            .arg(p);
+    if (p == QLatin1String("nemo-desktop") || p == QLatin1String("nemo"))
+        return QStringLiteral("Cinnamon: turn on the desktop's compositing, or "
+                              "gsettings set org.nemo.desktop show-desktop-icons false");
+    return QStringLiteral("%1: turn its desktop icons off in its settings")
+        .arg(p.isEmpty() ? QStringLiteral("The desktop") : p);
+}
+
 QString screenText(Stillness s)
 {
     switch (s) {
@@ -49,23 +80,26 @@ QStringList stillReasonLines(Stillness all, const std::vector<ScreenStillness>& 
             return a.frame.left() < b.frame.left();
         return a.frame.bottom() > b.frame.bottom();
     });
-    QStringList lines;
+    QStringList lines, hints;
     for (std::size_t i = 0; i < ordered.size(); ++i) {
-        const QString why = screenText(ordered[i].why);
+        const bool icons = ordered[i].why == Stillness::underIcons;
+        const QString why = icons ? iconsText(ordered[i].icons) : screenText(ordered[i].why);
         if (why.isEmpty())
             continue;
         const QString name =
             ordered.size() < 2 ? QStringLiteral("Monitor") : QStringLiteral("Monitor %1").arg(i + 1);
         lines << name + QStringLiteral(": ") + why;
+        if (icons && ordered[i].icons && !hints.contains(iconsHint(*ordered[i].icons)))
+            hints << iconsHint(*ordered[i].icons);
     }
-    return lines;
+    return lines + hints;
 }
 
 QStringList stillReasonLines(DesktopController& controller)
 {
     std::vector<ScreenStillness> screens;
     for (const auto& w : controller.windows())
-        screens.push_back({w->frame(), controller.stillness(*w)});
+        screens.push_back({w->frame(), controller.stillness(*w), controller.iconsOver(*w)});
     QStringList lines = stillReasonLines(controller.stillness(), screens);
     if (controller.qualityLowered() && controller.stillness() == Stillness::running)
         lines << QStringLiteral("Software rendering: quality lowered to save power");

@@ -28,10 +28,11 @@ std::shared_ptr<X11Events> X11Events::open()
         xcb_disconnect(c);
         return nullptr;
     }
-    return std::shared_ptr<X11Events>(new X11Events(c, it.data->root));
+    return std::shared_ptr<X11Events>(new X11Events(c, it.data->root, screenNumber));
 }
 
-X11Events::X11Events(xcb_connection_t* c, xcb_window_t root) : m_connection(c), m_root(root)
+X11Events::X11Events(xcb_connection_t* c, xcb_window_t root, int screenNumber)
+    : m_connection(c), m_root(root), m_screenNumber(screenNumber)
 {
     m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { dispatch(); });

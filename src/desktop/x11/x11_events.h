@@ -33,6 +33,8 @@ public:
 
     xcb_connection_t* connection() const { return m_connection; }
     xcb_window_t root() const { return m_root; }
+    // The number of the X screen whose root this is (as in _NET_WM_CM_S0).
+    int screenNumber() const { return m_screenNumber; }
     // Every event read from the connection is handed to every listener.
     void listen(std::function<void(const xcb_generic_event_t&)> listener);
     // Reads what is queued (also what earlier replies left behind) and dispatches it.
@@ -45,9 +47,10 @@ public:
     void selectOnRoot(std::uint32_t eventMask);
 
 private:
-    X11Events(xcb_connection_t* c, xcb_window_t root);
+    X11Events(xcb_connection_t* c, xcb_window_t root, int screenNumber);
     xcb_connection_t* m_connection;
     xcb_window_t m_root;
+    int m_screenNumber;
     std::uint32_t m_rootMask = 0;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QMetaObject::Connection m_beforeSleep;
