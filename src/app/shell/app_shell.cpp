@@ -10,6 +10,7 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -52,6 +53,18 @@ int refuse(const DesktopRefusal& refusal)
     return 1;
 }
 
+// The instance another program starts (GNOME Shell's extension) claims the control name
+// within a few seconds.
+bool waitForInstance()
+{
+    for (int i = 0; i < 100; ++i) {
+        if (instanceRunning())
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
 // The light or dark look of the panel, the editor and the other windows.
 void applyAppearance(bool dark)
 {
@@ -67,7 +80,13 @@ public:
     explicit ShellDesktop(DesktopController& controller) : m_controller(controller) {}
     void applyPrefs() override { m_controller.applyPrefs(); }
     void updateRunning() override { m_controller.updateRunning(); }
-    QStringList stillReasons() override { return stillReasonLines(m_controller); }
+    QStringList stillReasons() override
+    {
+        QStringList lines = stillReasonLines(m_controller);
+        if (!m_controller.hostNote().isEmpty())
+            lines.append(m_controller.hostNote());
+        return lines;
+    }
 
 private:
     DesktopController& m_controller;
@@ -327,6 +346,21 @@ int runDesktop(int argc, char** argv, AppShell::Options options)
     QApplication::setWindowIcon(QIcon::fromTheme(
         QStringLiteral("glimfen-desktop"),
         QIcon(QString::fromStdString(base::findResource("icons/glimfen-desktop.svg")))));
+
+    // GNOME Shell's extension starts the desktop here: wait for the instance it starts.
+    // A plain start (the login entry) then ends; one asking for the panel or the editor
+    // hands over below, as on other desktops.
+    if (desktopRunsInExtension()) {
+        if (!waitForInstance()) {
+            fprintf(stderr, "glimfen-desktop: the GNOME Shell extension runs Glimfen Desktop in this session, but "
+                            "its instance did not start\n");
+            return 1;
+        }
+        if (!options.openPanel && !options.openStrips) {
+            qInfo("glimfen-desktop: the GNOME Shell extension runs the desktop in this session");
+            return 0;
+        }
+    }
 
     ControlService control;
     switch (control.claim()) {
