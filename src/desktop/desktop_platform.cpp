@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include "desktop/gnome/gnome_extension.h"
+#include "desktop/gnome/gnome_platform.h"
 #include "desktop/host_choice.h"
 #include "desktop/wayland/wayland_platform.h"
 #include "desktop/web/web_platform.h"
@@ -33,9 +34,11 @@ SessionFacts sessionFacts()
     SessionFacts f;
     f.wayland = waylandSession();
     f.forceX11 = !qEnvironmentVariableIsEmpty("GLIMFEN_ALLOW_XWAYLAND");
-    if (f.wayland && !f.forceX11)
-        f.layerShell = waylandOffersLayerShell().value_or(true);
     f.fromExtension = qgetenv(gnomeExtensionVariable) == "1";
+    // The extension hands its client a connection of its own (WAYLAND_SOCKET), which the
+    // first connection made takes: that must be Qt's, so nothing is asked here then.
+    if (f.wayland && !f.forceX11 && !f.fromExtension)
+        f.layerShell = waylandOffersLayerShell().value_or(true);
     f.xwayland = !qEnvironmentVariableIsEmpty("DISPLAY");
     return f;
 }
@@ -98,8 +101,11 @@ std::optional<DesktopPlatform> makeDesktopPlatform(const DesktopPlatformOptions&
     case HostChoice::handOver:
         *refusal = noLayerShellRefusal();
         return std::nullopt;
-    case HostChoice::gnome:
-        break;
+    case HostChoice::gnome: {
+        DesktopPlatform p = makeGnomePlatform(!options.webRenderer);
+        p.makePage = makeWebPages();
+        return p;
+    }
     case HostChoice::xwayland:
     case HostChoice::x11:
         break;
