@@ -5,8 +5,9 @@
 # scripts/setup makes, on two private D-Bus buses that let both users in (the system bus
 # holds a python3-dbusmock logind, without which the shell does not start). Settings live
 # in a key file (no dconf service), so an extension can be enabled before the shell starts.
-#   usage: gnome_session.sh [--extension DIR] --program PROGRAM COMMAND [ARG...]
+#   usage: gnome_session.sh [--extension DIR | --installed DIR] --program PROGRAM COMMAND [ARG...]
 #   --extension: install this extension folder for the shell's user and enable it
+#   --installed: install it, not enabled
 #   --program: the folder of this program comes first on the shell's PATH (the extension
 #   starts it from there)
 # The command sees WAYLAND_DISPLAY, DISPLAY and XAUTHORITY (Xwayland), XDG_SESSION_TYPE,
@@ -20,10 +21,12 @@ set -euo pipefail
 . "$(dirname "$0")/support/private_session.sh"
 
 extension=
+enable=
 program=
 while [ $# -gt 0 ]; do
   case "$1" in
-  --extension) extension=$2; shift 2 ;;
+  --extension) extension=$2; enable=1; shift 2 ;;
+  --installed) extension=$2; shift 2 ;;
   --program) program=$2; shift 2 ;;
   *) break ;;
   esac
@@ -87,7 +90,7 @@ chmod 700 "$shell_home/run"
 if [ -n "$extension" ]; then
   cp -r "$extension" "$shell_home/data/gnome-shell/extensions/"
   uuid=$(basename "$extension")
-  printf "[org/gnome/shell]\nenabled-extensions=['%s']\n" "$uuid" >"$shell_home/config/glib-2.0/settings/keyfile"
+  [ -n "$enable" ] && printf "[org/gnome/shell]\nenabled-extensions=['%s']\n" "$uuid" >"$shell_home/config/glib-2.0/settings/keyfile"
 fi
 # Screenshots are written by the shell, as its user.
 mkdir -p "$tmp/shots"

@@ -84,6 +84,24 @@ bool desktopRunsInExtension()
     return chooseHost(f) == HostChoice::handOver;
 }
 
+bool desktopFromExtension()
+{
+    return g_host == HostChoice::gnome;
+}
+
+bool gnomeExtensionOffered()
+{
+    if (g_host != HostChoice::xwayland)
+        return false;
+    const GnomeExtensionState state = gnomeExtensionState(QDBusConnection::sessionBus());
+    return state.installed && !state.enabled;
+}
+
+bool useGnomeExtension(QString* why)
+{
+    return enableGnomeExtension(QDBusConnection::sessionBus(), why);
+}
+
 std::optional<DesktopPlatform> makeDesktopPlatform(const DesktopPlatformOptions& options, DesktopRefusal* refusal)
 {
     switch (g_host) {

@@ -31,6 +31,16 @@ void prepareDesktopPlatform();
 // extension starts the desktop: this start hands over to that instance.
 bool desktopRunsInExtension();
 
+// This is the instance GNOME Shell's extension started: one started before (through
+// XWayland, before the extension was enabled) makes way for it.
+bool desktopFromExtension();
+
+// The desktop runs through XWayland while GNOME Shell has our extension installed but not
+// enabled: the panel offers it. useGnomeExtension asks the shell to enable it (its own
+// instance then takes over from this one); false, with the reason, when that failed.
+bool gnomeExtensionOffered();
+bool useGnomeExtension(QString* why);
+
 // Why the desktop cannot run in this session.
 struct DesktopRefusal {
     QString text;

@@ -10,8 +10,11 @@ fullscreen Wayland window on the first monitor pauses that monitor only, and clo
 resumes; the program's windows are in no window list, not in Alt+Tab, not in the overview;
 killed, the program is started again; the extension disabled, the program ends and the
 stock wallpaper is back.
-fallback (no extension): the program runs its X11 desktop windows through Xwayland on both
-monitors and says what that loses.
+A start from a terminal hands over to the extension's program (with --panel, its panel
+opens).
+fallback (the extension installed, not enabled): the program runs its X11 desktop windows
+through Xwayland on both monitors and says what that loses; once the extension is enabled,
+its own program takes over.
 The extension's program logs every frame it shows ("frame SCREEN N") into the shell's log.
 """
 
@@ -29,9 +32,10 @@ from glimfen_test import check, run, wait_until
 UUID = "glimfen-desktop@glimfen.com"
 # Screenshots worth keeping are copied here too, when the folder exists.
 KEEP = os.environ.get("GLIMFEN_KEEP_SHOTS", "")
-# The monitors the shell makes, as Qt names its Wayland outputs: the first at x = 0.
+# The monitors the shell makes, as Qt names its Wayland outputs: the first at x = 0. The
+# pictures compared are each monitor below the top bar and the shell's notifications.
 FIRST, SECOND = "Meta-0", "Meta-1"
-HALVES = {FIRST: (0, 0, 1280, 720), SECOND: (1280, 0, 1280, 720)}
+HALVES = {FIRST: (0, 150, 1280, 570), SECOND: (1280, 150, 1280, 570)}
 
 PROGRAM = COVER = None
 
@@ -113,6 +117,11 @@ def stock_picture(png):
     return all(gt.spread(p) < 0.02 for p in halves(png).values())
 
 
+def extensions(method):
+    run("gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o", "/org/gnome/Shell",
+        "-m", f"org.gnome.Shell.Extensions.{method}", UUID)
+
+
 def scenario_extension():
     check(extension_state() == 1, "the extension is enabled")
     check(wait_until(lambda: running() == set(HALVES), 60), f"the extension's program runs on both monitors: {frames()}")
@@ -172,9 +181,20 @@ def scenario_extension():
     check(wait_until(lambda: program_pids() and program_pids() != pids, 30), "the extension starts the program again")
     check(wait_until(lambda: running() == set(HALVES), 60), "and both monitors run again")
 
+    # Started again from a terminal or the login entry: the extension's program stays the
+    # one; asked for the panel, it shows its own.
+    pids = program_pids()
+    r = subprocess.run([PROGRAM], capture_output=True, text=True, timeout=60)
+    check(r.returncode == 0 and "extension runs the desktop" in r.stderr, f"a plain start ends: {r.returncode} {r.stderr}")
+    r = subprocess.run([PROGRAM, "--panel"], capture_output=True, text=True, timeout=60)
+    check(r.returncode == 0, f"a start asking for the panel hands over: {r.returncode} {r.stderr}")
+    check(wait_until(lambda: shell_eval('global.get_window_actors().filter(a => '
+                                        'a.meta_window.get_title() === "Glimfen Desktop").length') == 1, 20),
+          "the extension's program shows its panel")
+    check(program_pids() == pids, f"and keeps running alone: {program_pids()} {pids}")
+
     # Disabled: the program ends, the stock wallpaper is back.
-    run("gdbus", "call", "--session", "-d", "org.gnome.Shell.Extensions", "-o", "/org/gnome/Shell",
-        "-m", "org.gnome.Shell.Extensions.DisableExtension", UUID)
+    extensions("DisableExtension")
     check(wait_until(lambda: not program_pids(), 20), "disabling the extension ends the program")
     time.sleep(1)
     stock = shot("extension-disabled")
@@ -184,7 +204,7 @@ def scenario_extension():
 
 
 def scenario_fallback():
-    check(shell_eval(f'Main.extensionManager.lookup("{UUID}") === undefined'), "no extension")
+    check(extension_state() != 1, "the extension is installed but not enabled")
     stock = shot("fallback-stock")
     check(stock_picture(stock), "the stock wallpaper before the program starts")
     d = gt.Desktop(PROGRAM, style="aurora")
@@ -201,8 +221,15 @@ def scenario_fallback():
         for screen, p in pictures.items():
             check(gt.spread(p) > 0.03, f"{screen} shows the style ({gt.spread(p):.3f})")
             check(differ(p, halves(stock)[screen]) > 0.02, f"{screen} differs from the stock wallpaper")
+
+        # Enabled (what the panel's "Use the GNOME Shell Extension" asks for): the
+        # extension's program takes over.
+        extensions("EnableExtension")
+        check(d.wait_exit(30) == 0, "the XWayland instance makes way")
+        check(wait_until(lambda: running() == set(HALVES), 60), f"the extension's program runs on both: {frames()}")
     finally:
-        d.stop()
+        if d.alive():
+            d.stop()
 
 
 def main():

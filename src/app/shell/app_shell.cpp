@@ -201,6 +201,12 @@ void AppShell::launch()
     m_actions->onUpdates = checkForUpdates;
     m_actions->onQuit = [this] { quit(); };
     m_actions->onOpenPanel = [this] { openPanel(); };
+    if (gnomeExtensionOffered())
+        m_actions->onGnomeExtension = [] {
+            QString why;
+            if (!useGnomeExtension(&why))
+                qCWarning(glimfenShell, "the GNOME Shell extension could not be enabled: %s", qPrintable(why));
+        };
     m_panel = std::make_unique<PanelWindow>();
     m_panel->onQuit = [this] { quit(); };
     prepareEngine(*m_panel->engine());
@@ -363,7 +369,14 @@ int runDesktop(int argc, char** argv, AppShell::Options options)
     }
 
     ControlService control;
-    switch (control.claim()) {
+    ControlService::Claim claim = control.claim();
+    if (claim == ControlService::Claim::running && desktopFromExtension() && callRunningInstance("Quit")) {
+        qInfo("glimfen-desktop: taking over from the instance that ran through XWayland");
+        for (int i = 0; i < 50 && instanceRunning(); ++i)
+            QThread::msleep(100);
+        claim = control.claim();
+    }
+    switch (claim) {
     case ControlService::Claim::running: {
         QString why;
         const char* method = options.openStrips ? "ShowStrips" : "ShowPanel";

@@ -14,7 +14,7 @@ constexpr int stateEnabled = 1;
 
 QDBusMessage extensionsCall(const char* method)
 {
-    return QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell.Extensions"),
+    return QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"),
                                           QStringLiteral("/org/gnome/Shell"),
                                           QStringLiteral("org.gnome.Shell.Extensions"), QLatin1String(method));
 }
