@@ -60,6 +60,17 @@ def shot(name):
     return path
 
 
+def shot_until(name, good, timeout=30):
+    """Screenshots until good(halves) holds (the shell and the program take their time on
+    a loaded machine); the last one's halves."""
+    deadline = time.monotonic() + timeout
+    while True:
+        parts = halves(shot(name))
+        if good(parts) or time.monotonic() > deadline:
+            return parts
+        time.sleep(1)
+
+
 def half(png, screen, out):
     x, y, w, h = HALVES[screen]
     run("convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", out)
@@ -112,9 +123,9 @@ def desktop_windows_js(expr):
             f'.map(w => {expr})')
 
 
-def stock_picture(png):
-    """The stock background here: one plain colour over most of each monitor."""
-    return all(gt.spread(p) < 0.02 for p in halves(png).values())
+def stock_picture(parts):
+    """The stock background here: one plain colour on each monitor."""
+    return all(gt.spread(p) < 0.02 for p in parts.values())
 
 
 def extensions(method):
@@ -143,14 +154,14 @@ def scenario_extension():
 
     # Another style reaches both monitors.
     before = {s: gt.signature(p) for s, p in halves(a).items()}
+
+    def style_change(parts):
+        return {s: sum(abs(x - y) for x, y in zip(gt.signature(p), before[s])) for s, p in parts.items()}
     # Written as the shell's user, whose program reads the store.
     as_shell_user = ["runuser", "-u", "glimfen-test", "--"] if os.getuid() == 0 else []
     run(*as_shell_user, PROGRAM, "defaults", "write", "style", "snow")
-    time.sleep(2)
-    c = shot("extension-snow")
-    for screen, p in halves(c).items():
-        sig = gt.signature(p)
-        change = sum(abs(x - y) for x, y in zip(sig, before[screen]))
+    c = shot_until("extension-snow", lambda parts: min(style_change(parts).values()) > 0.05)
+    for screen, change in style_change(c).items():
         check(change > 0.05, f"{screen} changed with the style ({change:.3f})")
 
     # The windows are in no list: not in Alt+Tab, not in the overview, not the app's.
@@ -196,16 +207,15 @@ def scenario_extension():
     # Disabled: the program ends, the stock wallpaper is back.
     extensions("DisableExtension")
     check(wait_until(lambda: not program_pids(), 20), "disabling the extension ends the program")
-    time.sleep(1)
-    stock = shot("extension-disabled")
+    stock = shot_until("extension-disabled", stock_picture)
     check(stock_picture(stock), "the stock wallpaper is back on both monitors")
-    for screen, p in halves(c).items():
-        check(differ(p, halves(stock)[screen]) > 0.02, f"{screen} showed the style, not the stock wallpaper")
+    for screen, p in c.items():
+        check(differ(p, stock[screen]) > 0.02, f"{screen} showed the style, not the stock wallpaper")
 
 
 def scenario_fallback():
     check(extension_state() != 1, "the extension is installed but not enabled")
-    stock = shot("fallback-stock")
+    stock = halves(shot("fallback-stock"))
     check(stock_picture(stock), "the stock wallpaper before the program starts")
     d = gt.Desktop(PROGRAM, style="aurora")
     try:
@@ -216,11 +226,10 @@ def scenario_fallback():
                            '.filter(w => w.get_wm_class() === "glimfen-desktop")'
                            '.map(w => [w.get_window_type(), w.get_client_type()])')
         check(types == [[1, 1], [1, 1]], f"two X11 windows of type desktop: {types}")
-        time.sleep(1)
-        pictures = halves(shot("fallback-aurora"))
+        pictures = shot_until("fallback-aurora", lambda parts: min(gt.spread(p) for p in parts.values()) > 0.03)
         for screen, p in pictures.items():
             check(gt.spread(p) > 0.03, f"{screen} shows the style ({gt.spread(p):.3f})")
-            check(differ(p, halves(stock)[screen]) > 0.02, f"{screen} differs from the stock wallpaper")
+            check(differ(p, stock[screen]) > 0.02, f"{screen} differs from the stock wallpaper")
 
         # Enabled (what the panel's "Use the GNOME Shell Extension" asks for): the
         # extension's program takes over.

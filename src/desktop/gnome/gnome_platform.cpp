@@ -6,12 +6,11 @@
 #include "desktop/gnome/gnome_desktop_window.h"
 #include "desktop/gnome/gnome_shell_source.h"
 #include "desktop/logind_session_source.h"
-#include "desktop/native_renderer.h"
 #include "desktop/power_profiles_source.h"
 #include "desktop/screen_sleep_source.h"
 #include "desktop/x11/qt_screen_source.h"
+#include "desktop/x11/x11_platform.h"
 #include "view/gl_setup.h"
-#include "view/qt_window_view.h"
 
 namespace glimfen {
 
@@ -46,14 +45,7 @@ DesktopPlatform makeGnomePlatform(bool useGl)
     p.makeHost = [](const ScreenInfo& s) -> std::unique_ptr<WindowHost> {
         return std::make_unique<GnomeDesktopWindow>(s.screen, s.geometry);
     };
-    p.useRenderDevice(context != nullptr);
-    if (context)
-        p.makeRenderer = [context](WindowHost& host) -> std::unique_ptr<BackgroundRenderer> {
-            ViewSurface* surface = host.surface();
-            if (!surface)
-                return nullptr;
-            return std::make_unique<NativeRenderer>(std::make_unique<QtWindowView>(*surface, *context));
-        };
+    useQtWindowRenderers(p, context);
     return p;
 }
 
