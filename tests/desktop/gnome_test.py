@@ -151,6 +151,11 @@ def scenario_extension():
         check(d > 0.002, f"{screen} moved within a second ({d:.4f})")
     check(shell_eval("Main.layoutManager.monitors.map(m => m.inFullscreen)") == [False, False],
           "no monitor counts as fullscreen")
+    # The picture reaches the monitors' bottom edge (the stock blue would show below a
+    # window kept out of the top bar's strip).
+    for screen, (x, _, w, _) in HALVES.items():
+        bottom = gt.mean_rgb(a, x, 700, w, 20)
+        check(bottom[2] < 100, f"{screen} shows the style down to its bottom edge: {bottom}")
 
     # Another style reaches both monitors.
     before = {s: gt.signature(p) for s, p in halves(a).items()}

@@ -2,10 +2,10 @@
 // The extension starts glimfen-desktop as a Wayland client of the shell's own, so it knows
 // the client's windows without trusting titles; of those, the windows titled with the
 // marker are the desktop windows, one per monitor, the title naming the monitor's
-// connector. Each is made a window of its monitor's size (not a fullscreen one, which
-// would hide the top bar), on every workspace, at the bottom, out of every window list,
-// and its own actor is hidden: a clone of it inside every background
-// actor of its monitor shows it, so the desktop, the overview and the workspace switcher
+// connector. Each is fullscreen on its monitor (the shell is told they make no monitor a
+// fullscreen one, so the top bar stays), on every workspace, at the bottom, out of every
+// window list, and its own actor is hidden: a clone of it inside every background actor of
+// its monitor shows it, so the desktop, the overview and the workspace switcher
 // all show the moving picture, and clicks reach the desktop beneath. The program asks, on
 // the session bus, which monitors are covered and where the pointer is.
 'use strict';
@@ -76,6 +76,9 @@ class GlimfenBackground {
             return actor;
         };
         this._findBackgrounds(global.stage);
+        // The shell's JavaScript asks the display object; its own method stays underneath.
+        this._inFullscreenOriginal = global.display.get_monitor_in_fullscreen;
+        global.display.get_monitor_in_fullscreen = monitor => this._inFullscreen(monitor);
 
         this._signals = [
             [global.display, global.display.connect('window-created', (d, w) => this._windowCreated(w))],
@@ -98,6 +101,8 @@ class GlimfenBackground {
     disable() {
         this._stopping = true;
         Background.BackgroundManager.prototype._createBackgroundActor = this._createBackgroundActor;
+        delete global.display.get_monitor_in_fullscreen;
+        Main.layoutManager._updateFullscreen();
         for (const [object, id] of this._signals)
             object.disconnect(id);
         for (const [window, ids] of this._windows)
@@ -186,6 +191,7 @@ class GlimfenBackground {
             window.connect('notify::fullscreen', () => {
                 this._claim(window);
                 this._changed();
+                Main.layoutManager._updateFullscreen();
             }),
             window.connect('notify::maximized-horizontally', () => this._changed()),
             window.connect('notify::maximized-vertically', () => this._changed()),
@@ -201,21 +207,27 @@ class GlimfenBackground {
         this._changed();
     }
 
-    // One of ours: out of the lists, on its monitor, its own actor hidden (clones show it).
+    // One of ours: out of the lists, at the bottom, its own actor hidden (clones show it).
     _claim(window) {
         if (!this._ours(window))
             return;
         this._client.hide_from_window_list(window);
         if (!window.is_on_all_workspaces())
             window.stick();
-        if (window.is_fullscreen())
-            window.unmake_fullscreen();
-        const area = Main.layoutManager.monitors[this._monitorOf(window)];
-        if (area)
-            window.move_resize_frame(false, area.x, area.y, area.width, area.height);
         window.lower();
         this._hideActor(window);
         this._refreshClones();
+    }
+
+    // Whether a monitor is a fullscreen one, for the shell's own use (the top bar, the
+    // notifications): our fullscreen windows do not count.
+    _inFullscreen(monitor) {
+        return this._inFullscreenOriginal.call(global.display, monitor) &&
+            global.get_window_actors().some(actor => {
+                const w = actor.meta_window;
+                return !this._ours(w) && !w.minimized && w.is_fullscreen() && w.get_monitor() === monitor &&
+                    w.located_on_workspace(global.workspace_manager.get_active_workspace());
+            });
     }
 
     _monitorOf(window) {

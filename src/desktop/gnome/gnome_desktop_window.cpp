@@ -29,15 +29,17 @@ void GnomeDesktopWindow::fitScreen(const QRect& g)
 
 void GnomeDesktopWindow::place(const QRect& g)
 {
-    // The new title tells the extension the new monitor.
+    // Fullscreen again, on the new screen's output.
     fitScreen(g);
+    if (QWindow::isVisible())
+        showFullScreen();
     if (onPaint && QWindow::isExposed())
         onPaint();
 }
 
 void GnomeDesktopWindow::orderFront()
 {
-    show();
+    showFullScreen();
 }
 
 void GnomeDesktopWindow::close()

@@ -1,10 +1,9 @@
 #pragma once
 // The window of one screen on GNOME on Wayland: a plain xdg-toplevel (Qt's own Wayland
-// platform), titled with the marker our GNOME Shell extension looks for and its screen's
-// name (the connector: "glimfen-desktop-background DP-1"). The extension sizes it to that
-// monitor as a normal window (a fullscreen one would hide the top bar there), keeps the
-// window itself out of sight and out of every list, and shows a clone of it inside that
-// monitor's background, so clicks reach the desktop.
+// platform), fullscreen on its output, titled with the marker our GNOME Shell extension
+// looks for and its screen's name (the connector: "glimfen-desktop-background DP-1"). The
+// extension keeps the window itself out of sight and out of every list, and shows a clone
+// of it inside that monitor's background, so clicks reach the desktop.
 
 #include <QWindow>
 
