@@ -7,7 +7,9 @@
 // window list, and its own actor is hidden: a clone of it inside every background actor of
 // its monitor shows it, so the desktop, the overview and the workspace switcher
 // all show the moving picture, and clicks reach the desktop beneath. The program asks, on
-// the session bus, which monitors are covered and where the pointer is.
+// the session bus, which monitors are covered, whether the screens are locked (the
+// extension stays on behind the lock screen, so the program is not stopped there) and
+// where the pointer is.
 'use strict';
 
 const { Clutter, Gio, GLib, Meta } = imports.gi;
