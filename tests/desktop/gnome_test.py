@@ -128,6 +128,12 @@ def stock_picture(parts):
     return all(gt.spread(p) < 0.02 for p in parts.values())
 
 
+def extension_call(method):
+    """A call on the extension's own object (what the program asks), its reply as text."""
+    return run("gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o", "/com/glimfen/Desktop/Shell",
+               "-m", f"com.glimfen.Desktop.Shell.{method}").strip()
+
+
 def extensions(method):
     run("gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o", "/org/gnome/Shell",
         "-m", f"org.gnome.Shell.Extensions.{method}", UUID)
@@ -187,6 +193,11 @@ def scenario_extension():
     cover = gt.Process([COVER, FIRST, "fullscreen"], env={"QT_QPA_PLATFORM": "wayland"}, name="cover")
     try:
         check(wait_until(lambda: running() == {SECOND}, 40), f"the covered monitor pauses, the other runs: {frames()}")
+        state = extension_call("GetState")
+        check(state == "([(0, 0, 1280, 720, true), (1280, 0, 1280, 720, false)], false)",
+              f"the extension reports the first monitor covered, the screens unlocked: {state}")
+        check(re.fullmatch(r"\(-?\d+, -?\d+\)", extension_call("GetPointer")) is not None,
+              "and says where the pointer is")
     finally:
         cover.kill()
         cover.wait()
