@@ -59,18 +59,8 @@ cat >"$tmp/bus.conf" <<EOF
   </policy>
 </busconfig>
 EOF
-start_bus() {
-  dbus-daemon --config-file="$tmp/bus.conf" --nofork --print-address=4 4>"$1" >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do
-    [ -s "$1" ] && return 0
-    sleep 0.05
-  done
-  echo "gnome_session: dbus-daemon did not start" >&2
-  exit 1
-}
-start_bus "$tmp/session-bus"
-start_bus "$tmp/system-bus"
+session_start_bus "$tmp/session-bus" "$tmp/bus.conf"
+session_start_bus "$tmp/system-bus" "$tmp/bus.conf"
 DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$tmp/session-bus")
 DBUS_SYSTEM_BUS_ADDRESS=$(head -n1 "$tmp/system-bus")
 export DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS
