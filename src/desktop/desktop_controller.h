@@ -39,6 +39,8 @@ struct DesktopPlatform {
     // renderer's GL_RENDERER text (a software rasterizer gets a budget by default).
     std::unique_ptr<CpuSource> cpu;
     std::function<std::string()> glRenderer;
+    // What this host cannot do in this session, for the panel's status (empty: nothing).
+    QString note;
 
     // A host whose renderers draw with the render device: the native path is taken when
     // the host has a context (given to the device) and the device can run, and the budget
@@ -66,6 +68,7 @@ public:
     // The connected screens as the controller sees them (primary first), and the pointer
     // (absent without a pointer source).
     std::vector<ScreenInfo> screens() { return m_platform.screens->screens(); }
+    const QString& hostNote() const { return m_platform.note; }
     std::optional<GlobalPoint> pointer();
 
     // Why a window stands still, or running when nothing holds it: the one answer to

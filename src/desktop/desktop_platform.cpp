@@ -1,7 +1,11 @@
 #include "desktop/desktop_platform.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 
+#include "desktop/gnome/gnome_extension.h"
+#include "desktop/gnome/gnome_platform.h"
+#include "desktop/host_choice.h"
 #include "desktop/wayland/wayland_platform.h"
 #include "desktop/web/web_platform.h"
 #include "desktop/x11/x11_platform.h"
@@ -10,7 +14,7 @@ namespace glimfen {
 
 namespace {
 
-bool g_wayland = false;
+HostChoice g_host = HostChoice::x11;
 
 // A compositor is named and the session (or Qt's platform, when chosen) is Wayland's; a
 // session of unknown type with a compositor counts as Wayland too.
@@ -22,38 +26,118 @@ bool waylandSession()
     return type == "wayland" || qgetenv("QT_QPA_PLATFORM").startsWith("wayland") || type.isEmpty();
 }
 
+// What can be known before the application object exists (the extension's state is asked
+// on the session bus later). A compositor that cannot be reached counts as offering
+// layer-shell: that host then says why it cannot connect.
+SessionFacts sessionFacts()
+{
+    SessionFacts f;
+    f.wayland = waylandSession();
+    f.forceX11 = !qEnvironmentVariableIsEmpty("GLIMFEN_ALLOW_XWAYLAND");
+    f.fromExtension = qgetenv(gnomeExtensionVariable) == "1";
+    // The extension hands its client a connection of its own (WAYLAND_SOCKET), which the
+    // first connection made takes: that must be Qt's, so nothing is asked here then.
+    if (f.wayland && !f.forceX11 && !f.fromExtension)
+        f.layerShell = waylandOffersLayerShell().value_or(true);
+    f.xwayland = !qEnvironmentVariableIsEmpty("DISPLAY");
+    return f;
+}
+
+// What the X11 host cannot see through Xwayland, said once in the log and in the panel.
+const char xwaylandNote[] =
+    "GNOME on Wayland without the Glimfen Desktop extension: the background runs through XWayland, so "
+    "fullscreen Wayland windows do not pause it and the overview shows the stock wallpaper. The GNOME "
+    "Shell extension gives the full picture.";
+
+DesktopRefusal noLayerShellRefusal()
+{
+    return {QStringLiteral("Glimfen Desktop needs a compositor with the layer-shell protocol (sway, KDE Plasma, "
+                           "Hyprland\u2026); GNOME on Wayland does not offer it. Log in to an X11 session to use "
+                           "it there."),
+            true};
+}
+
+DesktopPlatform x11Platform(const DesktopPlatformOptions& options)
+{
+    DesktopPlatform p = makeX11Platform(!options.webRenderer);
+    p.makePage = makeWebPages();
+    return p;
+}
+
 } // namespace
 
 void prepareDesktopPlatform()
 {
-    g_wayland = waylandSession() && qEnvironmentVariableIsEmpty("GLIMFEN_ALLOW_XWAYLAND");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", g_wayland ? "wayland;xcb" : "xcb");
+    g_host = chooseHost(sessionFacts());
+    const bool wayland = g_host == HostChoice::layerShell || g_host == HostChoice::gnome || g_host == HostChoice::none;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || g_host == HostChoice::xwayland)
+        qputenv("QT_QPA_PLATFORM", g_host == HostChoice::gnome ? "wayland" : wayland ? "wayland;xcb" : "xcb");
     prepareWebEngine();
+}
+
+bool desktopRunsInExtension()
+{
+    if (g_host != HostChoice::xwayland && g_host != HostChoice::none)
+        return false;
+    SessionFacts f = sessionFacts();
+    f.extensionEnabled = gnomeExtensionState(QDBusConnection::sessionBus()).enabled;
+    return chooseHost(f) == HostChoice::handOver;
+}
+
+bool desktopFromExtension()
+{
+    return g_host == HostChoice::gnome;
+}
+
+bool gnomeExtensionOffered()
+{
+    if (g_host != HostChoice::xwayland)
+        return false;
+    const GnomeExtensionState state = gnomeExtensionState(QDBusConnection::sessionBus());
+    return state.installed && !state.enabled;
+}
+
+bool useGnomeExtension(QString* why)
+{
+    return enableGnomeExtension(QDBusConnection::sessionBus(), why);
 }
 
 std::optional<DesktopPlatform> makeDesktopPlatform(const DesktopPlatformOptions& options, DesktopRefusal* refusal)
 {
-    if (g_wayland) {
+    switch (g_host) {
+    case HostChoice::layerShell: {
         QString why;
         bool noLayerShell = false;
         std::optional<DesktopPlatform> p = makeWaylandPlatform(&why, &noLayerShell);
         if (noLayerShell)
-            *refusal = {QStringLiteral("Glimfen Desktop needs a compositor with the layer-shell protocol (sway, KDE "
-                                       "Plasma, Hyprland\u2026); GNOME on Wayland does not offer it. Log in to an "
-                                       "X11 session to use it there."),
-                        true};
+            *refusal = noLayerShellRefusal();
         else if (!p)
             *refusal = {why, false};
         return p;
+    }
+    case HostChoice::none:
+    case HostChoice::handOver:
+        *refusal = noLayerShellRefusal();
+        return std::nullopt;
+    case HostChoice::gnome: {
+        DesktopPlatform p = makeGnomePlatform(!options.webRenderer);
+        p.makePage = makeWebPages();
+        return p;
+    }
+    case HostChoice::xwayland:
+    case HostChoice::x11:
+        break;
     }
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         *refusal = {QStringLiteral("needs an X11 display (the platform is \"%1\")").arg(QGuiApplication::platformName()),
                     false};
         return std::nullopt;
     }
-    DesktopPlatform p = makeX11Platform(!options.webRenderer);
-    p.makePage = makeWebPages();
+    DesktopPlatform p = x11Platform(options);
+    if (g_host == HostChoice::xwayland) {
+        qInfo("glimfen-desktop: %s", xwaylandNote);
+        p.note = QString::fromUtf8(xwaylandNote);
+    }
     return p;
 }
 

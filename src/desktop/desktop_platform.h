@@ -1,7 +1,9 @@
 #pragma once
-// The one place that picks the desktop host for this session: layer-shell surfaces on a
-// Wayland session (desktop/wayland/), else X11 desktop windows (desktop/x11/), with the
-// web page (desktop/web/) where the native renderer cannot run. The shell includes this
+// The one place that picks the desktop host for this session (host_choice.h): layer-shell
+// surfaces on a Wayland session that offers them (desktop/wayland/), the windows GNOME
+// Shell's extension shows as the background (desktop/gnome/), else X11 desktop windows
+// (desktop/x11/; on GNOME on Wayland without the extension, through XWayland), with the web
+// page (desktop/web/) where the native renderer cannot run. The shell includes this
 // and none of the hosts.
 
 #include <optional>
@@ -19,9 +21,25 @@ struct DesktopPlatformOptions {
 
 // Before the application object is made: decides between the hosts from the session
 // (WAYLAND_DISPLAY, XDG_SESSION_TYPE; GLIMFEN_ALLOW_XWAYLAND: X11 windows through
-// Xwayland), sets Qt's platform to match unless QT_QPA_PLATFORM chose one (the tray and
-// the panel are Qt's, on whichever platform the session has), and sets up the web engine.
+// Xwayland; GLIMFEN_GNOME_EXTENSION: started by the GNOME Shell extension; the compositor's
+// globals), sets Qt's platform to match unless QT_QPA_PLATFORM chose one (the tray and the
+// panel are Qt's, on whichever platform the session has; the XWayland fallback is always
+// xcb, the GNOME host always wayland), and sets up the web engine.
 void prepareDesktopPlatform();
+
+// After the application object is made: GNOME Shell runs our extension here, and the
+// extension starts the desktop: this start hands over to that instance.
+bool desktopRunsInExtension();
+
+// This is the instance GNOME Shell's extension started: one started before (through
+// XWayland, before the extension was enabled) makes way for it.
+bool desktopFromExtension();
+
+// The desktop runs through XWayland while GNOME Shell has our extension installed but not
+// enabled: the panel offers it. useGnomeExtension asks the shell to enable it (its own
+// instance then takes over from this one); false, with the reason, when that failed.
+bool gnomeExtensionOffered();
+bool useGnomeExtension(QString* why);
 
 // Why the desktop cannot run in this session.
 struct DesktopRefusal {

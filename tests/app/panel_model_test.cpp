@@ -301,9 +301,11 @@ struct PanelViewFixture : Fixture {
     QQuickView view;
     int quits = 0;
 
-    PanelViewFixture()
+    // gnomeExtension: the shell's offer of the GNOME Shell extension (none: not offered).
+    explicit PanelViewFixture(std::function<void()> gnomeExtension = {})
     {
         actions.onQuit = [this] { ++quits; };
+        actions.onGnomeExtension = std::move(gnomeExtension);
         BrandColours::provide(&brand);
         prepareEngine(*view.engine());
         view.setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue<QObject*>(m.get())},
@@ -320,6 +322,23 @@ struct PanelViewFixture : Fixture {
 };
 
 } // namespace
+
+TEST(PanelView, GnomeExtensionOfferedOnlyWhereTheShellSaysSo)
+{
+    {
+        PanelViewFixture f;
+        QQuickItem* button = f.item(QStringLiteral("gnomeExtensionButton"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->isVisible());
+    }
+    int asked = 0;
+    PanelViewFixture f([&asked] { ++asked; });
+    QQuickItem* button = f.item(QStringLiteral("gnomeExtensionButton"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    f.click(button);
+    EXPECT_EQ(asked, 1);
+}
 
 TEST(PanelView, GridTilesAndSwatches)
 {

@@ -48,6 +48,8 @@ def expected_files():
         "share/icons/hicolor/symbolic/apps/glimfen-desktop-symbolic.svg",
         "share/xscreensaver/config/glimfen-saver.xml",
         "share/man/man1/glimfen-desktop.1", "share/man/man1/glimfen-render.1", "share/man/man6/glimfen-saver.6",
+        "share/gnome-shell/extensions/glimfen-desktop@glimfen.com/metadata.json",
+        "share/gnome-shell/extensions/glimfen-desktop@glimfen.com/extension.js",
     }
     files |= {f"share/glimfen-desktop/thumbs/style-{s}.jpg" for s in STYLE_IDS}
     files |= {f"share/icons/hicolor/{n}x{n}/apps/glimfen-desktop.png" for n in ICON_SIZES}

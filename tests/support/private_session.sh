@@ -30,10 +30,13 @@ session_end() {
   rm -rf "$tmp"
 }
 
-# dbus-daemon writes the bus's address to the file once it accepts connections.
+# dbus-daemon writes the bus's address to the file once it accepts connections. A second
+# argument names a configuration file of the bus's own (else the stock session bus's).
 session_start_bus() {
   local out=$1
-  dbus-daemon --session --nofork --print-address=4 4>"$out" >/dev/null 2>&1 &
+  local config=(--session)
+  [ -n "${2:-}" ] && config=("--config-file=$2")
+  dbus-daemon "${config[@]}" --nofork --print-address=4 4>"$out" >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do
     [ -s "$out" ] && return 0

@@ -219,6 +219,13 @@ ThemedPane {
                 onActivated: root.actions.saver()
             }
             PanelButton {
+                objectName: "gnomeExtensionButton"
+                visible: root.actions.gnomeExtensionOffered
+                icon: "glimfen-desktop-symbolic"
+                title: "Use the GNOME Shell Extension"
+                onActivated: root.actions.useGnomeExtension()
+            }
+            PanelButton {
                 objectName: "updatesButton"
                 icon: "arrow.down.circle"
                 title: "Check for Updates…"

@@ -13,14 +13,18 @@ class PanelActions : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the shell")
     Q_PROPERTY(bool saverAvailable READ saverAvailable CONSTANT)
+    // GNOME on Wayland through XWayland, with our GNOME Shell extension installed but off.
+    Q_PROPERTY(bool gnomeExtensionOffered READ gnomeExtensionOffered CONSTANT)
 
 public:
-    std::function<void()> onStrips, onSaver, onUpdates, onQuit, onOpenPanel;
+    std::function<void()> onStrips, onSaver, onUpdates, onQuit, onOpenPanel, onGnomeExtension;
     bool saverAvailable() const { return bool(onSaver); }
+    bool gnomeExtensionOffered() const { return bool(onGnomeExtension); }
     Q_INVOKABLE void strips() { run(onStrips); }
     Q_INVOKABLE void saver() { run(onSaver); }
     Q_INVOKABLE void updates() { run(onUpdates); }
     Q_INVOKABLE void quit() { run(onQuit); }
+    Q_INVOKABLE void useGnomeExtension() { run(onGnomeExtension); }
     // The editor's "Back to Settings".
     Q_INVOKABLE void openPanel() { run(onOpenPanel); }
 

@@ -10,6 +10,7 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -52,6 +53,18 @@ int refuse(const DesktopRefusal& refusal)
     return 1;
 }
 
+// The instance another program starts (GNOME Shell's extension) claims the control name
+// within a few seconds.
+bool waitForInstance()
+{
+    for (int i = 0; i < 100; ++i) {
+        if (instanceRunning())
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
 // The light or dark look of the panel, the editor and the other windows.
 void applyAppearance(bool dark)
 {
@@ -67,7 +80,13 @@ public:
     explicit ShellDesktop(DesktopController& controller) : m_controller(controller) {}
     void applyPrefs() override { m_controller.applyPrefs(); }
     void updateRunning() override { m_controller.updateRunning(); }
-    QStringList stillReasons() override { return stillReasonLines(m_controller); }
+    QStringList stillReasons() override
+    {
+        QStringList lines = stillReasonLines(m_controller);
+        if (!m_controller.hostNote().isEmpty())
+            lines.append(m_controller.hostNote());
+        return lines;
+    }
 
 private:
     DesktopController& m_controller;
@@ -182,6 +201,12 @@ void AppShell::launch()
     m_actions->onUpdates = checkForUpdates;
     m_actions->onQuit = [this] { quit(); };
     m_actions->onOpenPanel = [this] { openPanel(); };
+    if (gnomeExtensionOffered())
+        m_actions->onGnomeExtension = [] {
+            QString why;
+            if (!useGnomeExtension(&why))
+                qCWarning(glimfenShell, "the GNOME Shell extension could not be enabled: %s", qPrintable(why));
+        };
     m_panel = std::make_unique<PanelWindow>();
     m_panel->onQuit = [this] { quit(); };
     prepareEngine(*m_panel->engine());
@@ -328,8 +353,30 @@ int runDesktop(int argc, char** argv, AppShell::Options options)
         QStringLiteral("glimfen-desktop"),
         QIcon(QString::fromStdString(base::findResource("icons/glimfen-desktop.svg")))));
 
+    // GNOME Shell's extension starts the desktop here: wait for the instance it starts.
+    // A plain start (the login entry) then ends; one asking for the panel or the editor
+    // hands over below, as on other desktops.
+    if (desktopRunsInExtension()) {
+        if (!waitForInstance()) {
+            fprintf(stderr, "glimfen-desktop: the GNOME Shell extension runs Glimfen Desktop in this session, but "
+                            "its instance did not start\n");
+            return 1;
+        }
+        if (!options.openPanel && !options.openStrips) {
+            qInfo("glimfen-desktop: the GNOME Shell extension runs the desktop in this session");
+            return 0;
+        }
+    }
+
     ControlService control;
-    switch (control.claim()) {
+    ControlService::Claim claim = control.claim();
+    if (claim == ControlService::Claim::running && desktopFromExtension() && callRunningInstance("Quit")) {
+        qInfo("glimfen-desktop: taking over from the instance that ran through XWayland");
+        for (int i = 0; i < 50 && instanceRunning(); ++i)
+            QThread::msleep(100);
+        claim = control.claim();
+    }
+    switch (claim) {
     case ControlService::Claim::running: {
         QString why;
         const char* method = options.openStrips ? "ShowStrips" : "ShowPanel";

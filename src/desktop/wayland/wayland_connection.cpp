@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <wayland-client.h>
 
+#include "desktop/wayland/wayland_platform.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -435,6 +436,30 @@ bool WaylandConnection::checkError()
     qWarning("glimfen-desktop: lost the connection to the Wayland compositor (%s)", std::strerror(error));
     QCoreApplication::exit(1);
     return true;
+}
+
+namespace {
+void probeGlobal(void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t)
+{
+    if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0)
+        *static_cast<bool*>(data) = true;
+}
+void probeGlobalRemove(void*, wl_registry*, std::uint32_t) {}
+const wl_registry_listener probeListener = {probeGlobal, probeGlobalRemove};
+} // namespace
+
+std::optional<bool> waylandOffersLayerShell()
+{
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display)
+        return std::nullopt;
+    bool found = false;
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &probeListener, &found);
+    const bool answered = wl_display_roundtrip(display) >= 0;
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return answered ? std::optional<bool>(found) : std::nullopt;
 }
 
 } // namespace glimfen

@@ -18,4 +18,9 @@ namespace glimfen {
 // none with *noLayerShell set when the compositor does not offer wlr-layer-shell (GNOME).
 std::optional<DesktopPlatform> makeWaylandPlatform(QString* why, bool* noLayerShell);
 
+// Whether the compositor named by WAYLAND_DISPLAY offers wlr-layer-shell, asked on a short
+// connection of its own (usable before the application object exists). None when there is
+// no connection.
+std::optional<bool> waylandOffersLayerShell();
+
 } // namespace glimfen

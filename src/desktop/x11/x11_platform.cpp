@@ -94,6 +94,12 @@ DesktopPlatform makeX11Platform(bool useGl)
     p.makeHost = [](const ScreenInfo& s) -> std::unique_ptr<WindowHost> {
         return std::make_unique<X11DesktopWindow>(s.screen, s.geometry);
     };
+    useQtWindowRenderers(p, context);
+    return p;
+}
+
+void useQtWindowRenderers(DesktopPlatform& p, QtGlContext* context)
+{
     p.useRenderDevice(context != nullptr);
     if (context)
         p.makeRenderer = [context](WindowHost& host) -> std::unique_ptr<BackgroundRenderer> {
@@ -102,7 +108,6 @@ DesktopPlatform makeX11Platform(bool useGl)
                 return nullptr;
             return std::make_unique<NativeRenderer>(std::make_unique<QtWindowView>(*surface, *context));
         };
-    return p;
 }
 
 } // namespace glimfen

@@ -1,0 +1,348 @@
+// Glimfen Desktop's background on GNOME Shell (43, 44: the shell's legacy module imports).
+// The extension starts glimfen-desktop as a Wayland client of the shell's own, so it knows
+// the client's windows without trusting titles; of those, the windows titled with the
+// marker are the desktop windows, one per monitor, the title naming the monitor's
+// connector. Each is fullscreen on its monitor (the shell is told they make no monitor a
+// fullscreen one, so the top bar stays), on every workspace, at the bottom, out of every
+// window list, and its own actor is hidden: a clone of it inside every background actor of
+// its monitor shows it, so the desktop, the overview and the workspace switcher
+// all show the moving picture, and clicks reach the desktop beneath. The program asks, on
+// the session bus, which monitors are covered, whether the screens are locked (the
+// extension stays on behind the lock screen, so the program is not stopped there) and
+// where the pointer is.
+'use strict';
+
+const { Clutter, Gio, GLib, Meta } = imports.gi;
+const Background = imports.ui.background;
+const Main = imports.ui.main;
+
+const PROGRAM = 'glimfen-desktop';
+// The title the program gives each of its desktop windows, followed by a space and the
+// connector of the monitor it is for.
+const MARKER = 'glimfen-desktop-background';
+const OBJECT_PATH = '/com/glimfen/Desktop/Shell';
+const INTERFACE = `
+<node>
+  <interface name="com.glimfen.Desktop.Shell">
+    <!-- per monitor: x, y, width, height (logical pixels), covered -->
+    <method name="GetState">
+      <arg type="a(iiiib)" direction="out" name="monitors"/>
+      <arg type="b" direction="out" name="locked"/>
+    </method>
+    <method name="GetPointer">
+      <arg type="i" direction="out" name="x"/>
+      <arg type="i" direction="out" name="y"/>
+    </method>
+    <signal name="StateChanged"/>
+  </interface>
+</node>`;
+
+// Restarts after the program died: at most this many within the window, each after twice
+// the wait of the one before; a program that ran longer than the window starts afresh.
+const MAX_RESTARTS = 5;
+const RESTART_WINDOW_S = 60;
+const FIRST_WAIT_MS = 500;
+
+// Meta.WaylandClient across shell versions, each path named by what it detects:
+// - newSubprocess: Meta.WaylandClient.new_subprocess(context, launcher, argv) (mutter 46 on)
+// - contextSpawn: new(context, launcher), then spawnv(display, argv) (mutter 44, 45)
+// - launcherSpawn: new(launcher), then spawnv(display, argv) (mutter 43)
+function spawnClient(argv, launcher) {
+    const W = Meta.WaylandClient;
+    if (typeof W.new_subprocess === 'function') {
+        const client = W.new_subprocess(global.context, launcher, argv);
+        return [client, client.get_subprocess()];
+    }
+    const client = W.new.length >= 2 ? W.new(global.context, launcher) : W.new(launcher);
+    return [client, client.spawnv(global.display, argv)];
+}
+
+class GlimfenBackground {
+    enable() {
+        this._windows = new Map();     // MetaWindow -> signal ids
+        this._backgrounds = new Set(); // Meta.BackgroundActor decorated with a clone
+        this._restarts = [];
+        this._stopping = false;
+        this._lastState = '';
+
+        this._dbus = Gio.DBusExportedObject.wrapJSObject(INTERFACE, this);
+        this._dbus.export(Gio.DBus.session, OBJECT_PATH);
+
+        // Every background actor made from now on gets its monitor's clone.
+        const self = this;
+        this._createBackgroundActor = Background.BackgroundManager.prototype._createBackgroundActor;
+        const original = this._createBackgroundActor;
+        Background.BackgroundManager.prototype._createBackgroundActor = function () {
+            const actor = original.call(this);
+            self._decorate(actor);
+            return actor;
+        };
+        this._findBackgrounds(global.stage);
+        // The shell's JavaScript asks the display object; its own method stays underneath.
+        this._inFullscreenOriginal = global.display.get_monitor_in_fullscreen;
+        global.display.get_monitor_in_fullscreen = monitor => this._inFullscreen(monitor);
+
+        this._signals = [
+            [global.display, global.display.connect('window-created', (d, w) => this._windowCreated(w))],
+            [global.display, global.display.connect('window-entered-monitor', (d, m, w) => {
+                if (this._ours(w))
+                    this._refreshClones();
+                this._changed();
+            })],
+            [global.display, global.display.connect('restacked', () => this._changed())],
+            [global.workspace_manager,
+                global.workspace_manager.connect('active-workspace-changed', () => this._changed())],
+            [Main.layoutManager, Main.layoutManager.connect('monitors-changed', () => this._monitorsChanged())],
+            [Main.sessionMode, Main.sessionMode.connect('updated', () => this._changed())],
+        ];
+        for (const actor of global.get_window_actors())
+            this._windowCreated(actor.meta_window);
+        this._start();
+    }
+
+    disable() {
+        this._stopping = true;
+        Background.BackgroundManager.prototype._createBackgroundActor = this._createBackgroundActor;
+        delete global.display.get_monitor_in_fullscreen;
+        Main.layoutManager._updateFullscreen();
+        for (const [object, id] of this._signals)
+            object.disconnect(id);
+        for (const [window, ids] of this._windows)
+            ids.forEach(id => window.disconnect(id));
+        this._windows.clear();
+        for (const actor of this._backgrounds)
+            this._removeClone(actor);
+        this._backgrounds.clear();
+        if (this._restartId)
+            GLib.source_remove(this._restartId);
+        if (this._changeId)
+            GLib.source_remove(this._changeId);
+        this._restartId = this._changeId = 0;
+        this._dbus.unexport();
+        this._dbus = null;
+        if (this._process)
+            this._process.send_signal(15);
+        this._process = this._client = null;
+    }
+
+    // --- the program ---
+    _start() {
+        const path = GLib.find_program_in_path(PROGRAM);
+        if (!path) {
+            log(`glimfen-desktop: ${PROGRAM} is not installed`);
+            return;
+        }
+        const launcher = new Gio.SubprocessLauncher({ flags: Gio.SubprocessFlags.NONE });
+        launcher.setenv('GLIMFEN_GNOME_EXTENSION', '1', true);
+        launcher.setenv('QT_QPA_PLATFORM', 'wayland', true);
+        let process;
+        try {
+            [this._client, process] = spawnClient([path], launcher);
+        } catch (e) {
+            log(`glimfen-desktop: cannot start ${path}: ${e.message}`);
+            return;
+        }
+        this._process = process;
+        this._startedAt = GLib.get_monotonic_time();
+        process.wait_async(null, (p, result) => {
+            try {
+                p.wait_finish(result);
+            } catch (e) {}
+            if (this._stopping || p !== this._process)
+                return;
+            this._process = null;
+            this._exited(p);
+        });
+    }
+
+    // A quit from the panel (exit 0) stays quit; a crash or a kill starts it again.
+    _exited(process) {
+        const ran = (GLib.get_monotonic_time() - this._startedAt) / 1e6;
+        if (process.get_if_exited() && process.get_exit_status() === 0) {
+            log('glimfen-desktop: the program quit');
+            return;
+        }
+        if (ran > RESTART_WINDOW_S)
+            this._restarts = [];
+        if (this._restarts.length >= MAX_RESTARTS) {
+            log(`glimfen-desktop: the program ended ${MAX_RESTARTS} times in a row; not started again`);
+            return;
+        }
+        const wait = FIRST_WAIT_MS * 2 ** this._restarts.length;
+        this._restarts.push(ran);
+        log(`glimfen-desktop: the program ended; starting it again in ${wait} ms`);
+        this._restartId = GLib.timeout_add(GLib.PRIORITY_DEFAULT, wait, () => {
+            this._restartId = 0;
+            this._start();
+            return GLib.SOURCE_REMOVE;
+        });
+    }
+
+    // --- its windows ---
+    _ours(window) {
+        const title = window.get_title() || '';
+        return this._client && this._client.owns_window(window) && title.startsWith(`${MARKER} `);
+    }
+
+    _windowCreated(window) {
+        if (this._windows.has(window))
+            return;
+        const ids = [
+            window.connect('notify::title', () => this._claim(window)),
+            window.connect('shown', () => this._claim(window)),
+            window.connect('notify::fullscreen', () => {
+                this._claim(window);
+                this._changed();
+                Main.layoutManager._updateFullscreen();
+            }),
+            window.connect('notify::maximized-horizontally', () => this._changed()),
+            window.connect('notify::maximized-vertically', () => this._changed()),
+            window.connect('unmanaged', () => {
+                ids.forEach(id => window.disconnect(id));
+                this._windows.delete(window);
+                this._refreshClones();
+                this._changed();
+            }),
+        ];
+        this._windows.set(window, ids);
+        this._claim(window);
+        this._changed();
+    }
+
+    // One of ours: out of the lists, at the bottom, its own actor hidden (clones show it).
+    _claim(window) {
+        if (!this._ours(window))
+            return;
+        this._client.hide_from_window_list(window);
+        if (!window.is_on_all_workspaces())
+            window.stick();
+        window.lower();
+        this._hideActor(window);
+        this._refreshClones();
+    }
+
+    // Whether a monitor is a fullscreen one, for the shell's own use (the top bar, the
+    // notifications): our fullscreen windows do not count.
+    _inFullscreen(monitor) {
+        return this._inFullscreenOriginal.call(global.display, monitor) &&
+            global.get_window_actors().some(actor => {
+                const w = actor.meta_window;
+                return !this._ours(w) && !w.minimized && w.is_fullscreen() && w.get_monitor() === monitor &&
+                    w.located_on_workspace(global.workspace_manager.get_active_workspace());
+            });
+    }
+
+    _monitorOf(window) {
+        const connector = window.get_title().slice(MARKER.length + 1);
+        const index = global.backend.get_monitor_manager().get_monitor_for_connector(connector);
+        return index >= 0 ? index : window.get_monitor();
+    }
+
+    // The shell shows a window's actor when it maps it (and after effects): hidden again.
+    _hideActor(window) {
+        const actor = window.get_compositor_private();
+        if (!actor)
+            return;
+        if (!actor._glimfenHidden) {
+            actor._glimfenHidden = actor.connect('notify::visible', () => {
+                if (actor.visible && this._windows && this._ours(window))
+                    actor.hide();
+            });
+        }
+        actor.hide();
+    }
+
+    _desktopWindow(monitor) {
+        for (const window of this._windows.keys()) {
+            if (this._ours(window) && this._monitorOf(window) === monitor)
+                return window;
+        }
+        return null;
+    }
+
+    // --- the clones in the background actors ---
+    _findBackgrounds(actor) {
+        if (actor instanceof Meta.BackgroundActor)
+            this._decorate(actor);
+        for (const child of actor.get_children())
+            this._findBackgrounds(child);
+    }
+
+    _decorate(actor) {
+        if (!this._backgrounds.has(actor)) {
+            this._backgrounds.add(actor);
+            actor.connect('destroy', () => this._backgrounds.delete(actor));
+        }
+        this._removeClone(actor);
+        const window = this._desktopWindow(actor.monitor);
+        const source = window && window.get_compositor_private();
+        const area = Main.layoutManager.monitors[actor.monitor];
+        if (!source || !area)
+            return;
+        const clone = new Clutter.Clone({ source, reactive: false });
+        clone.set_size(area.width, area.height);
+        actor._glimfenClone = clone;
+        actor.add_child(clone);
+    }
+
+    _removeClone(actor) {
+        if (actor._glimfenClone) {
+            actor._glimfenClone.destroy();
+            actor._glimfenClone = null;
+        }
+    }
+
+    _refreshClones() {
+        for (const actor of this._backgrounds)
+            this._decorate(actor);
+    }
+
+    _monitorsChanged() {
+        // The shell makes new background actors; the windows move with their outputs.
+        this._refreshClones();
+        this._changed();
+    }
+
+    // --- what the program asks ---
+    _covered(monitor, workspace) {
+        return global.get_window_actors().some(actor => {
+            const w = actor.meta_window;
+            if (this._ours(w) || w.minimized || w.get_monitor() !== monitor || !w.located_on_workspace(workspace))
+                return false;
+            if (w.get_window_type() === Meta.WindowType.DESKTOP)
+                return false;
+            return w.is_fullscreen() || w.get_maximized() === Meta.MaximizeFlags.BOTH;
+        });
+    }
+
+    GetState() {
+        const workspace = global.workspace_manager.get_active_workspace();
+        const monitors = Main.layoutManager.monitors.map(m =>
+            [m.x, m.y, m.width, m.height, this._covered(m.index, workspace)]);
+        return [monitors, Main.sessionMode.isLocked];
+    }
+
+    GetPointer() {
+        const [x, y] = global.get_pointer();
+        return [x, y];
+    }
+
+    // Many changes come at once: the program hears of them once, and only of a real change.
+    _changed() {
+        if (this._changeId)
+            return;
+        this._changeId = GLib.idle_add(GLib.PRIORITY_DEFAULT, () => {
+            this._changeId = 0;
+            const state = JSON.stringify(this.GetState());
+            if (state !== this._lastState && this._dbus) {
+                this._lastState = state;
+                this._dbus.emit_signal('StateChanged', null);
+            }
+            return GLib.SOURCE_REMOVE;
+        });
+    }
+}
+
+function init() {
+    return new GlimfenBackground();
+}

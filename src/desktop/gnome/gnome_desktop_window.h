@@ -1,0 +1,43 @@
+#pragma once
+// The window of one screen on GNOME on Wayland: a plain xdg-toplevel (Qt's own Wayland
+// platform), fullscreen on its output, titled with the marker our GNOME Shell extension
+// looks for and its screen's name (the connector: "glimfen-desktop-background DP-1"). The
+// extension keeps the window itself out of sight and out of every list, and shows a clone
+// of it inside that monitor's background, so clicks reach the desktop.
+
+#include <QWindow>
+
+#include "desktop/desktop_window.h"
+#include "view/view_surface.h"
+
+namespace glimfen {
+
+// The title the extension recognises a desktop window by (among the windows of the
+// client it started), before a space and the screen's name.
+inline constexpr char gnomeDesktopWindowTitle[] = "glimfen-desktop-background";
+
+class GnomeDesktopWindow final : public QWindow, public WindowHost, public ViewSurface {
+public:
+    GnomeDesktopWindow(QScreen* screen, const QRect& geometry);
+
+    void place(const QRect& geometry) override;
+    // The screen's rectangle it was placed on (Wayland tells a client nothing of where its
+    // window is).
+    QRect geometry() const override { return m_placed; }
+    bool isVisible() const override { return QWindow::isVisible(); }
+    void orderFront() override;
+    void close() override;
+    bool isExposed() const override { return QWindow::isExposed(); }
+    ViewSurface* surface() override { return this; }
+    QWindow& window() override { return *this; }
+
+protected:
+    void exposeEvent(QExposeEvent* event) override;
+
+private:
+    void fitScreen(const QRect& geometry);
+    QRect m_placed;
+    bool m_exposed = false;
+};
+
+} // namespace glimfen

@@ -1,0 +1,57 @@
+#include "desktop/gnome/gnome_extension.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QVariantMap>
+
+namespace glimfen {
+
+namespace {
+constexpr int callTimeoutMs = 3000;
+// The shell's ExtensionState: ENABLED is 1 in every version that has the service.
+constexpr int stateEnabled = 1;
+
+QDBusMessage extensionsCall(const char* method)
+{
+    return QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"),
+                                          QStringLiteral("/org/gnome/Shell"),
+                                          QStringLiteral("org.gnome.Shell.Extensions"), QLatin1String(method));
+}
+} // namespace
+
+GnomeExtensionState gnomeExtensionState(const QDBusConnection& bus)
+{
+    GnomeExtensionState state;
+    if (!bus.isConnected())
+        return state;
+    QDBusMessage call = extensionsCall("GetExtensionInfo");
+    call << QString::fromLatin1(gnomeExtensionUuid);
+    const QDBusReply<QVariantMap> reply = bus.call(call, QDBus::Block, callTimeoutMs);
+    if (!reply.isValid())
+        return state;
+    state.shell = true;
+    const QVariantMap info = reply.value();
+    // An unknown extension comes back as an empty map.
+    state.installed = info.contains(QStringLiteral("uuid"));
+    state.enabled = state.installed && info.value(QStringLiteral("state")).toInt() == stateEnabled;
+    return state;
+}
+
+bool enableGnomeExtension(const QDBusConnection& bus, QString* why)
+{
+    QDBusMessage call = extensionsCall("EnableExtension");
+    call << QString::fromLatin1(gnomeExtensionUuid);
+    const QDBusReply<bool> reply = bus.call(call, QDBus::Block, callTimeoutMs);
+    if (!reply.isValid()) {
+        *why = reply.error().message();
+        return false;
+    }
+    if (!reply.value()) {
+        *why = QStringLiteral("GNOME Shell did not enable it");
+        return false;
+    }
+    return true;
+}
+
+} // namespace glimfen

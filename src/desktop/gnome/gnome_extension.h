@@ -1,0 +1,27 @@
+#pragma once
+// Our GNOME Shell extension, as the shell's extension service (org.gnome.Shell.Extensions
+// on the session bus) reports it: installed, enabled, and the request to enable it (the
+// shell asks the user as it does for any extension).
+
+#include <QString>
+
+class QDBusConnection;
+
+namespace glimfen {
+
+inline constexpr char gnomeExtensionUuid[] = "glimfen-desktop@glimfen.com";
+// Set in the environment of the program the extension starts.
+inline constexpr char gnomeExtensionVariable[] = "GLIMFEN_GNOME_EXTENSION";
+
+struct GnomeExtensionState {
+    bool shell = false;      // GNOME Shell's extension service answers
+    bool installed = false;  // the shell knows the extension
+    bool enabled = false;    // and runs it
+};
+
+GnomeExtensionState gnomeExtensionState(const QDBusConnection& bus);
+
+// Asks the shell to enable the extension; false, with the reason, when the request failed.
+bool enableGnomeExtension(const QDBusConnection& bus, QString* why);
+
+} // namespace glimfen

@@ -1,0 +1,52 @@
+#include "desktop/gnome/gnome_platform.h"
+
+#include <QDBusConnection>
+#include <QQuickWindow>
+
+#include "desktop/gnome/gnome_desktop_window.h"
+#include "desktop/gnome/gnome_shell_source.h"
+#include "desktop/logind_session_source.h"
+#include "desktop/power_profiles_source.h"
+#include "desktop/screen_sleep_source.h"
+#include "desktop/x11/qt_screen_source.h"
+#include "desktop/x11/x11_platform.h"
+#include "view/gl_setup.h"
+
+namespace glimfen {
+
+namespace {
+// The coverage source is the pointer source too: the controller owns both, so the pointer
+// side is a thin view of the one the controller holds as coverage.
+class ShellPointer final : public PointerSource {
+public:
+    explicit ShellPointer(GnomeShellSource& shell) : m_shell(shell) {}
+    GlobalPoint position() override { return m_shell.position(); }
+
+private:
+    GnomeShellSource& m_shell;
+};
+} // namespace
+
+DesktopPlatform makeGnomePlatform(bool useGl)
+{
+    QtGlContext* context = useGl ? startRendering("glimfen-desktop") : nullptr;
+    if (!context)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+
+    DesktopPlatform p;
+    // Wayland outputs have no RandR ids: each screen gets an id of its own by name.
+    p.screens = std::make_unique<QtScreenSource>(nullptr);
+    p.power = std::make_unique<PowerProfilesSource>(QDBusConnection::systemBus());
+    p.sleep = std::make_unique<ScreenSleepSource>(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), nullptr);
+    p.session = std::make_unique<LogindSessionSource>(QDBusConnection::systemBus());
+    auto shell = std::make_unique<GnomeShellSource>(QDBusConnection::sessionBus());
+    p.pointer = std::make_unique<ShellPointer>(*shell);
+    p.coverage = std::move(shell);
+    p.makeHost = [](const ScreenInfo& s) -> std::unique_ptr<WindowHost> {
+        return std::make_unique<GnomeDesktopWindow>(s.screen, s.geometry);
+    };
+    useQtWindowRenderers(p, context);
+    return p;
+}
+
+} // namespace glimfen

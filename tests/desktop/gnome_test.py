@@ -1,0 +1,268 @@
+"""The program on a private headless GNOME Shell with two virtual monitors (run by
+tests/gnome_session.sh); pictures come from the shell's own screenshot interface, window
+facts from its Eval (unsafe mode).
+
+usage: gnome_test.py extension|fallback PROGRAM COVER_WINDOW
+
+extension (the session starts with our extension enabled): the extension starts the
+program; both monitors show the style and move; `defaults write style` changes both; a
+fullscreen Wayland window on the first monitor pauses that monitor only, and closing it
+resumes; the program's windows are in no window list, not in Alt+Tab, not in the overview;
+killed, the program is started again; the extension disabled, the program ends and the
+stock wallpaper is back.
+A start from a terminal hands over to the extension's program (with --panel, its panel
+opens).
+fallback (the extension installed, not enabled): the program runs its X11 desktop windows
+through Xwayland on both monitors and says what that loses; once the extension is enabled,
+its own program takes over.
+The extension's program logs every frame it shows ("frame SCREEN N") into the shell's log.
+"""
+
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import time
+
+import glimfen_test as gt
+from glimfen_test import check, run, wait_until
+
+UUID = "glimfen-desktop@glimfen.com"
+# Screenshots worth keeping are copied here too, when the folder exists.
+KEEP = os.environ.get("GLIMFEN_KEEP_SHOTS", "")
+# The monitors the shell makes, as Qt names its Wayland outputs: the first at x = 0. The
+# pictures compared are each monitor below the top bar and the shell's notifications.
+FIRST, SECOND = "Meta-0", "Meta-1"
+HALVES = {FIRST: (0, 150, 1280, 570), SECOND: (1280, 150, 1280, 570)}
+
+PROGRAM = COVER = None
+
+
+def shell_eval(js):
+    """The value of a JavaScript expression in the shell, decoded from its JSON text."""
+    out = run("gdbus", "call", "--session", "--timeout", "60", "-d", "org.gnome.Shell", "-o", "/org/gnome/Shell",
+              "-m", "org.gnome.Shell.Eval", f"JSON.stringify({js})")
+    m = re.match(r"\(true, '(.*)'\)$", out.strip(), re.S)
+    check(m is not None, f"the shell evaluates {js!r}: {out!r}")
+    return json.loads(json.loads(m.group(1)))
+
+
+def shot(name):
+    """The whole stage (both monitors side by side) through org.gnome.Shell.Screenshot."""
+    path = os.path.join(os.environ["GLIMFEN_SHOT_DIR"], f"{name}-{time.monotonic_ns()}.png")
+    run("gdbus", "call", "--session", "--timeout", "60", "-d", "org.gnome.Shell", "-o", "/org/gnome/Shell/Screenshot",
+        "-m", "org.gnome.Shell.Screenshot.Screenshot", "false", "false", path)
+    check(os.path.exists(path), f"the shell wrote {path}")
+    if KEEP and os.path.isdir(KEEP):
+        shutil.copy(path, os.path.join(KEEP, f"{name}.png"))
+    return path
+
+
+def shot_until(name, good, timeout=30):
+    """Screenshots until good(halves) holds (the shell and the program take their time on
+    a loaded machine); the last one's halves."""
+    deadline = time.monotonic() + timeout
+    while True:
+        parts = halves(shot(name))
+        if good(parts) or time.monotonic() > deadline:
+            return parts
+        time.sleep(1)
+
+
+def half(png, screen, out):
+    x, y, w, h = HALVES[screen]
+    run("convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", out)
+    return out
+
+
+def halves(png):
+    base = os.path.join(gt.scratch(), os.path.basename(png))
+    return {s: half(png, s, f"{base}-{s}.png") for s in HALVES}
+
+
+def differ(a, b):
+    """Mean absolute difference of two pictures, 0..1."""
+    r = subprocess.run(["compare", "-metric", "MAE", a, b, "null:"], capture_output=True, text=True)
+    return float(re.search(r"\(([\d.e-]+)\)", r.stderr).group(1))
+
+
+def shell_log():
+    with open(os.environ["GLIMFEN_SHELL_LOG"], errors="replace") as f:
+        return f.read()
+
+
+def frames():
+    counts = {}
+    for name in re.findall(r"frame (\S+) \d+", shell_log()):
+        counts[name] = counts.get(name, 0) + 1
+    return counts
+
+
+def running(settle=0.5, window=2.5):
+    time.sleep(settle)
+    before = frames()
+    time.sleep(window)
+    after = frames()
+    return {name for name, n in after.items() if n > before.get(name, 0)}
+
+
+def program_pids():
+    return [int(p) for p in run("pgrep", "-f", "-x", f"{os.path.realpath(PROGRAM)}", check_rc=False).split()]
+
+
+def extension_state():
+    return shell_eval(f'Main.extensionManager.lookup("{UUID}").state')
+
+
+def desktop_windows_js(expr):
+    """expr over the windows of the extension's client titled with the marker (as w)."""
+    return ('global.get_window_actors().map(a => a.meta_window)'
+            '.filter(w => (w.get_title() || "").startsWith("glimfen-desktop-background "))'
+            f'.map(w => {expr})')
+
+
+def stock_picture(parts):
+    """The stock background here: one plain colour on each monitor."""
+    return all(gt.spread(p) < 0.02 for p in parts.values())
+
+
+def extension_call(method):
+    """A call on the extension's own object (what the program asks), its reply as text."""
+    return run("gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o", "/com/glimfen/Desktop/Shell",
+               "-m", f"com.glimfen.Desktop.Shell.{method}").strip()
+
+
+def extensions(method):
+    run("gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o", "/org/gnome/Shell",
+        "-m", f"org.gnome.Shell.Extensions.{method}", UUID)
+
+
+def scenario_extension():
+    check(extension_state() == 1, "the extension is enabled")
+    check(wait_until(lambda: running() == set(HALVES), 60), f"the extension's program runs on both monitors: {frames()}")
+    pids = program_pids()
+    check(len(pids) == 1, f"one program runs: {pids}")
+
+    # The picture on both monitors, moving; no monitor in fullscreen (the top bar stays).
+    a = shot("extension-aurora")
+    time.sleep(1)
+    b = shot("extension-aurora-later")
+    for screen, p in halves(a).items():
+        check(gt.spread(p) > 0.03, f"{screen} shows a picture, not a plain fill ({gt.spread(p):.3f})")
+    ha, hb = halves(a), halves(b)
+    for screen in HALVES:
+        d = differ(ha[screen], hb[screen])
+        check(d > 0.002, f"{screen} moved within a second ({d:.4f})")
+    check(shell_eval("Main.layoutManager.monitors.map(m => m.inFullscreen)") == [False, False],
+          "no monitor counts as fullscreen")
+    # The picture reaches the monitors' bottom edge (the stock blue would show below a
+    # window kept out of the top bar's strip).
+    for screen, (x, _, w, _) in HALVES.items():
+        bottom = gt.mean_rgb(a, x, 700, w, 20)
+        check(bottom[2] < 100, f"{screen} shows the style down to its bottom edge: {bottom}")
+
+    # Another style reaches both monitors.
+    before = {s: gt.signature(p) for s, p in halves(a).items()}
+
+    def style_change(parts):
+        return {s: sum(abs(x - y) for x, y in zip(gt.signature(p), before[s])) for s, p in parts.items()}
+    # Written as the shell's user, whose program reads the store.
+    as_shell_user = ["runuser", "-u", "glimfen-test", "--"] if os.getuid() == 0 else []
+    run(*as_shell_user, PROGRAM, "defaults", "write", "style", "snow")
+    c = shot_until("extension-snow", lambda parts: min(style_change(parts).values()) > 0.05)
+    for screen, change in style_change(c).items():
+        check(change > 0.05, f"{screen} changed with the style ({change:.3f})")
+
+    # The windows are in no list: not in Alt+Tab, not in the overview, not the app's.
+    facts = shell_eval(desktop_windows_js(
+        "[w.skip_taskbar, imports.ui.altTab.getWindows(null).includes(w) "
+        "|| global.display.get_tab_list(Meta.TabList.NORMAL, null).includes(w), "
+        "w.get_compositor_private().visible, w.is_on_all_workspaces()]"))
+    check(len(facts) == 2, f"two desktop windows: {facts}")
+    for skip, tab, visible, sticky in facts:
+        check(skip and not tab, f"out of the window lists and Alt+Tab: {facts}")
+        check(not visible and sticky, f"its own actor hidden, on every workspace: {facts}")
+    app_windows = shell_eval(
+        "Shell.AppSystem.get_default().get_running().flatMap(a => a.get_windows())"
+        ".filter(w => (w.get_title() || '').startsWith('glimfen-desktop-background ')).length")
+    check(app_windows == 0, f"no application lists them ({app_windows})")
+
+    # A fullscreen Wayland window on the first monitor pauses that monitor only.
+    cover = gt.Process([COVER, FIRST, "fullscreen"], env={"QT_QPA_PLATFORM": "wayland"}, name="cover")
+    try:
+        check(wait_until(lambda: running() == {SECOND}, 40), f"the covered monitor pauses, the other runs: {frames()}")
+        state = extension_call("GetState")
+        check(state == "([(0, 0, 1280, 720, true), (1280, 0, 1280, 720, false)], false)",
+              f"the extension reports the first monitor covered, the screens unlocked: {state}")
+        check(re.fullmatch(r"\(-?\d+, -?\d+\)", extension_call("GetPointer")) is not None,
+              "and says where the pointer is")
+    finally:
+        cover.kill()
+        cover.wait()
+    check(wait_until(lambda: running() == set(HALVES), 40), "closing the window resumes it")
+
+    # Killed, the program is started again, and the picture comes back.
+    os.kill(pids[0], signal.SIGKILL)
+    check(wait_until(lambda: program_pids() and program_pids() != pids, 30), "the extension starts the program again")
+    check(wait_until(lambda: running() == set(HALVES), 60), "and both monitors run again")
+
+    # Started again from a terminal or the login entry: the extension's program stays the
+    # one; asked for the panel, it shows its own.
+    pids = program_pids()
+    r = subprocess.run([PROGRAM], capture_output=True, text=True, timeout=60)
+    check(r.returncode == 0 and "extension runs the desktop" in r.stderr, f"a plain start ends: {r.returncode} {r.stderr}")
+    r = subprocess.run([PROGRAM, "--panel"], capture_output=True, text=True, timeout=60)
+    check(r.returncode == 0, f"a start asking for the panel hands over: {r.returncode} {r.stderr}")
+    check(wait_until(lambda: shell_eval('global.get_window_actors().filter(a => '
+                                        'a.meta_window.get_title() === "Glimfen Desktop").length') == 1, 20),
+          "the extension's program shows its panel")
+    check(program_pids() == pids, f"and keeps running alone: {program_pids()} {pids}")
+
+    # Disabled: the program ends, the stock wallpaper is back.
+    extensions("DisableExtension")
+    check(wait_until(lambda: not program_pids(), 20), "disabling the extension ends the program")
+    stock = shot_until("extension-disabled", stock_picture)
+    check(stock_picture(stock), "the stock wallpaper is back on both monitors")
+    for screen, p in c.items():
+        check(differ(p, stock[screen]) > 0.02, f"{screen} showed the style, not the stock wallpaper")
+
+
+def scenario_fallback():
+    check(extension_state() != 1, "the extension is installed but not enabled")
+    stock = halves(shot("fallback-stock"))
+    check(stock_picture(stock), "the stock wallpaper before the program starts")
+    d = gt.Desktop(PROGRAM, style="aurora")
+    try:
+        check(wait_until(lambda: "runs through XWayland" in d.text(), 30), f"the program says what is lost:\n{d.text()}")
+        check("The GNOME Shell extension gives the full picture" in d.text(), "and what gives it")
+        check(wait_until(lambda: len(d.frames()) == 2, 40), f"frames on both monitors: {d.frames()}")
+        types = shell_eval('global.get_window_actors().map(a => a.meta_window)'
+                           '.filter(w => w.get_wm_class() === "glimfen-desktop")'
+                           '.map(w => [w.get_window_type(), w.get_client_type()])')
+        check(types == [[1, 1], [1, 1]], f"two X11 windows of type desktop: {types}")
+        pictures = shot_until("fallback-aurora", lambda parts: min(gt.spread(p) for p in parts.values()) > 0.03)
+        for screen, p in pictures.items():
+            check(gt.spread(p) > 0.03, f"{screen} shows the style ({gt.spread(p):.3f})")
+            check(differ(p, stock[screen]) > 0.02, f"{screen} differs from the stock wallpaper")
+
+        # Enabled (what the panel's "Use the GNOME Shell Extension" asks for): the
+        # extension's program takes over.
+        extensions("EnableExtension")
+        check(d.wait_exit(30) == 0, "the XWayland instance makes way")
+        check(wait_until(lambda: running() == set(HALVES), 60), f"the extension's program runs on both: {frames()}")
+    finally:
+        if d.alive():
+            d.stop()
+
+
+def main():
+    global PROGRAM, COVER
+    scenario, PROGRAM, COVER = gt.arguments(__doc__, 3, ["extension", "fallback"])
+    {"extension": scenario_extension, "fallback": scenario_fallback}[scenario]()
+    print(f"gnome {scenario}: ok")
+
+
+if __name__ == "__main__":
+    main()
