@@ -21,6 +21,7 @@ from PIL import Image, ImageChops, ImageStat
 OUT = sys.argv[1]
 os.makedirs(OUT, exist_ok=True)
 SOCKET = "wayland-glimfen"
+XDISPLAY = ":77"
 RUNTIME = os.environ["XDG_RUNTIME_DIR"]
 HOME = os.environ["HOME"]
 W, H = 1920, 1080
@@ -82,8 +83,28 @@ def evaluate(script):
     return shell.evaluateScript(script, timeout=60)
 
 
+shot_way = []
+
+
 def shot(name):
-    """The whole screen through KWin's screenshot interface, saved as OUT/name.png."""
+    """The whole screen, saved as OUT/name.png: through KWin's screenshot interface where
+    KWin offers it (it does only when it composites with OpenGL), else from the X server
+    that KWin's output window is on."""
+    if not shot_way:
+        try:
+            bus.get_object("org.kde.KWin", "/org/kde/KWin/ScreenShot2").Introspect(
+                dbus_interface="org.freedesktop.DBus.Introspectable")
+            shot_way.append("kwin")
+        except dbus.exceptions.DBusException:
+            shot_way.append("x11")
+        print("      screenshots: " + ("KWin's screenshot interface" if shot_way[0] == "kwin" else
+                                      "KWin composites without OpenGL here (no ScreenShot2): its output window "
+                                      "on the X server"), flush=True)
+    if shot_way[0] == "x11":
+        path = os.path.join(OUT, name + ".png")
+        subprocess.run(["import", "-silent", "-window", "root", path], check=True, timeout=60,
+                       env=dict(os.environ, DISPLAY=XDISPLAY))
+        return Image.open(path).convert("RGB")
     kwin = dbus.Interface(bus.get_object("org.kde.KWin", "/org/kde/KWin/ScreenShot2"), "org.kde.KWin.ScreenShot2")
     r, w = os.pipe()
     meta = kwin.CaptureWorkspace({"native-resolution": True}, dbus.types.UnixFd(w), timeout=60)
@@ -130,12 +151,25 @@ def main():
     with open(os.path.join(HOME, "Desktop", "glimfen-test.txt"), "w") as f:
         f.write("an icon on the desktop\n")
 
-    kwin = start("kwin", ["kwin_wayland", "--virtual", "--width", str(W), "--height", str(H), "--no-lockscreen",
-                          "--socket", SOCKET],
-                 dict(os.environ, KWIN_WAYLAND_NO_PERMISSION_CHECKS="1", XDG_CURRENT_DESKTOP="KDE"))
+    # KWin's output: a virtual one (--virtual); with GLIMFEN_PLASMA_X11=1 (the default here,
+    # where no GPU device node exists and KWin's virtual output composites without
+    # OpenGL and so offers no screenshot interface) a window on a private Xvfb instead.
+    kwin_env = dict(os.environ, KWIN_WAYLAND_NO_PERMISSION_CHECKS="1", XDG_CURRENT_DESKTOP="KDE")
+    if os.environ.get("GLIMFEN_PLASMA_X11", "1" if not os.path.exists("/dev/dri") else "0") == "1":
+        start("xvfb", ["Xvfb", XDISPLAY, "-screen", "0", "%dx%dx24" % (W, H), "-nolisten", "tcp"], os.environ)
+        check(wait(lambda: os.path.exists("/tmp/.X11-unix/X" + XDISPLAY[1:]), 30), "Xvfb runs")
+        output = ["--x11-display", XDISPLAY]
+    else:
+        output = ["--virtual"]
+    start("kwin", ["kwin_wayland", *output, "--width", str(W), "--height", str(H), "--no-lockscreen",
+                   "--socket", SOCKET], kwin_env)
     if not check(wait(lambda: os.path.exists(os.path.join(RUNTIME, SOCKET)) and has_name("org.kde.KWin"), 60),
                  "kwin_wayland runs"):
         return
+    # Services that the bus starts (Plasma's activity manager) run on the compositor too.
+    subprocess.run(["dbus-update-activation-environment", "WAYLAND_DISPLAY=" + SOCKET, "QT_QPA_PLATFORM=wayland",
+                    "XDG_CURRENT_DESKTOP=KDE", "XDG_SESSION_TYPE=wayland", "KDE_FULL_SESSION=true",
+                    "KDE_SESSION_VERSION=6"], check=False, timeout=30)
     shell = start_plasmashell("plasmashell")
     default = shot("01-plasma-default")
 
