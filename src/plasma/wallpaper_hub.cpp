@@ -149,7 +149,14 @@ WallpaperHub* WallpaperHub::instance()
 
 void WallpaperHub::add(WallpaperItem& item)
 {
+    auto named = [&item](std::uint32_t id) {
+        // The screen's id is known before the item's first line in the log.
+        QQuickWindow* w = item.window();
+        if (w && w->screen())
+            item.setScreenId(stableID(*w->screen(), id));
+    };
     if (!g_hub) {
+        named(1);
         g_hub.reset(new WallpaperHub);
         g_hub->m_items.push_back({g_hub->m_nextID++, &item});
         g_hub->start();
@@ -158,6 +165,7 @@ void WallpaperHub::add(WallpaperItem& item)
     for (const Entry& e : g_hub->m_items)
         if (e.item == &item)
             return placementChanged(item);
+    named(g_hub->m_nextID);
     g_hub->m_items.push_back({g_hub->m_nextID++, &item});
     g_hub->m_screensChanged();
 }

@@ -177,7 +177,7 @@ def main():
              'd.currentConfigGroup = ["Wallpaper", "com.glimfen.desktop", "General"]; d.reloadConfig(); });')
     running = wait(lambda: [l for l in wallpaper_lines() if " running," in l], 60)
     check(bool(running), "the plugin runs (its log line: %s)" % (running[0] if running else wallpaper_lines()))
-    m = re.search(r"screen (\S+) running", running[0]) if running else None
+    m = re.search(r"screen (\S*) running", running[0]) if running else None
     screen_id = m.group(1) if m else ""
     time.sleep(3)
     a = shot("02-mesh")
@@ -210,7 +210,7 @@ def main():
     qml = os.path.join(OUT, "fullscreen.qml")
     with open(qml, "w") as f:
         f.write('import QtQuick\nWindow { visible: true; visibility: Window.FullScreen; color: "#208040" }\n')
-    window = start("fullscreen-window", ["qml", qml], session_env())
+    window = start("fullscreen-window", ["qml6", qml], session_env())
     covered = wait(lambda: [l for l in wallpaper_lines() if " covered," in l], 30)
     check(bool(covered), "a fullscreen window pauses it (%s)" % (covered[-1] if covered else wallpaper_lines()[-3:]))
     e = shot("06-fullscreen-window")

@@ -43,9 +43,7 @@ Item {
         id: windows
         model: tasks
         delegate: QtObject {
-            required property bool IsFullScreen
-            required property bool IsMaximized
-            readonly property bool covers: IsFullScreen || IsMaximized
+            readonly property bool covers: model.IsFullScreen === true || model.IsMaximized === true
             onCoversChanged: coverage.recount()
         }
         onObjectAdded: coverage.recount()
