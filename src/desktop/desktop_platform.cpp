@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include "desktop/plasma_wallpaper.h"
 #include "desktop/wayland/wayland_platform.h"
 #include "desktop/web/web_platform.h"
 #include "desktop/x11/x11_platform.h"
@@ -34,6 +35,10 @@ void prepareDesktopPlatform()
 
 std::optional<DesktopPlatform> makeDesktopPlatform(const DesktopPlatformOptions& options, DesktopRefusal* refusal)
 {
+    // KDE Plasma whose desktop shows our wallpaper plugin: plasmashell draws, we show no
+    // windows of our own.
+    if (plasmaSession() && plasmaWallpaperChosen(plasmaLayoutFile()))
+        return makePlasmaPlatform();
     if (g_wayland) {
         QString why;
         bool noLayerShell = false;

@@ -13,14 +13,18 @@ class PanelActions : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the shell")
     Q_PROPERTY(bool saverAvailable READ saverAvailable CONSTANT)
+    // On KDE Plasma while its wallpaper is not ours: "Use as Plasma wallpaper".
+    Q_PROPERTY(bool plasmaWallpaperOffered READ plasmaWallpaperOffered CONSTANT)
 
 public:
-    std::function<void()> onStrips, onSaver, onUpdates, onQuit, onOpenPanel;
+    std::function<void()> onStrips, onSaver, onUpdates, onQuit, onOpenPanel, onPlasmaWallpaper;
     bool saverAvailable() const { return bool(onSaver); }
+    bool plasmaWallpaperOffered() const { return bool(onPlasmaWallpaper); }
     Q_INVOKABLE void strips() { run(onStrips); }
     Q_INVOKABLE void saver() { run(onSaver); }
     Q_INVOKABLE void updates() { run(onUpdates); }
     Q_INVOKABLE void quit() { run(onQuit); }
+    Q_INVOKABLE void usePlasmaWallpaper() { run(onPlasmaWallpaper); }
     // The editor's "Back to Settings".
     Q_INVOKABLE void openPanel() { run(onOpenPanel); }
 

@@ -30,6 +30,7 @@
 #include "base/resource_path.h"
 #include "desktop/desktop_controller.h"
 #include "desktop/desktop_platform.h"
+#include "desktop/plasma_wallpaper.h"
 #include "desktop/shared_prefs.h"
 #include "settings/defaults_store.h"
 #include "settings/prefs.h"
@@ -67,7 +68,12 @@ public:
     explicit ShellDesktop(DesktopController& controller) : m_controller(controller) {}
     void applyPrefs() override { m_controller.applyPrefs(); }
     void updateRunning() override { m_controller.updateRunning(); }
-    QStringList stillReasons() override { return stillReasonLines(m_controller); }
+    QStringList stillReasons() override
+    {
+        if (!m_controller.drawnBy().isEmpty())
+            return {m_controller.drawnBy()};
+        return stillReasonLines(m_controller);
+    }
 
 private:
     DesktopController& m_controller;
@@ -182,6 +188,15 @@ void AppShell::launch()
     m_actions->onUpdates = checkForUpdates;
     m_actions->onQuit = [this] { quit(); };
     m_actions->onOpenPanel = [this] { openPanel(); };
+    if (plasmaSession() && m_controller->drawnBy().isEmpty())
+        m_actions->onPlasmaWallpaper = [] {
+            QString why;
+            if (usePlasmaWallpaper(&why))
+                qInfo("glimfen-desktop: Plasma's wallpaper plugin now draws the desktop; restart Glimfen Desktop to "
+                      "close its own windows");
+            else
+                qWarning("glimfen-desktop: plasmashell did not take the wallpaper plugin: %s", qPrintable(why));
+        };
     m_panel = std::make_unique<PanelWindow>();
     m_panel->onQuit = [this] { quit(); };
     prepareEngine(*m_panel->engine());
