@@ -41,6 +41,10 @@ struct DesktopPlatform {
     std::function<std::string()> glRenderer;
     // What this host cannot do in this session, for the panel's status (empty: nothing).
     QString note;
+    // Set where another program draws the desktop with our styles (Plasma's wallpaper
+    // plugin): the platform has screens (for the strips editor) but shows nothing, and
+    // the panel says who draws.
+    QString drawnBy;
 
     // A host whose renderers draw with the render device: the native path is taken when
     // the host has a context (given to the device) and the device can run, and the budget
@@ -64,6 +68,8 @@ public:
     void updateRunning();
 
     const std::vector<std::unique_ptr<DesktopWindow>>& windows() const { return m_windows; }
+    // Who draws the desktop instead of our windows (DesktopPlatform::drawnBy); empty: we do.
+    const QString& drawnBy() const { return m_platform.drawnBy; }
 
     // The connected screens as the controller sees them (primary first), and the pointer
     // (absent without a pointer source).

@@ -6,6 +6,7 @@
 #include "desktop/gnome/gnome_extension.h"
 #include "desktop/gnome/gnome_platform.h"
 #include "desktop/host_choice.h"
+#include "desktop/plasma_wallpaper.h"
 #include "desktop/wayland/wayland_platform.h"
 #include "desktop/web/web_platform.h"
 #include "desktop/x11/x11_platform.h"
@@ -104,6 +105,10 @@ bool useGnomeExtension(QString* why)
 
 std::optional<DesktopPlatform> makeDesktopPlatform(const DesktopPlatformOptions& options, DesktopRefusal* refusal)
 {
+    // KDE Plasma whose desktop shows our wallpaper plugin: plasmashell draws, we show no
+    // windows of our own.
+    if (plasmaSession() && plasmaWallpaperChosen(plasmaLayoutFile()))
+        return makePlasmaPlatform();
     switch (g_host) {
     case HostChoice::layerShell: {
         QString why;

@@ -150,11 +150,26 @@ std::vector<std::string> ShaderLibrary::names() const
     return out;
 }
 
+namespace {
+std::string& moduleShaderSource()
+{
+    static std::string path;
+    return path;
+}
+} // namespace
+
 std::string shaderSourcePath()
 {
     if (const char* env = std::getenv("GLIMFEN_SHADERS"); env && *env)
         return env;
+    if (!moduleShaderSource().empty())
+        return moduleShaderSource();
     return base::findResource("shaders/Shaders.glsl");
+}
+
+void setShaderSourcePath(std::string path)
+{
+    moduleShaderSource() = std::move(path);
 }
 
 bool writeFileReplacing(const std::string& path, const std::string& text)

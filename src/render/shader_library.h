@@ -46,11 +46,16 @@ private:
     std::map<std::string, std::uint32_t> m_functions;
 };
 
-// Where Shaders.glsl is: $GLIMFEN_SHADERS when set (a file path; for tests), else
-// shaders/Shaders.glsl found relative to the running program (base/resource_path.h: a
-// resources/ folder beside it, <prefix>/share/glimfen-desktop/, or the source tree for a
-// program in the build tree); empty when there is none.
+// Where Shaders.glsl is: $GLIMFEN_SHADERS when set (a file path; for tests), else the
+// path a loaded module of ours set (setShaderSourcePath), else shaders/Shaders.glsl found
+// relative to the running program (base/resource_path.h: a resources/ folder beside it,
+// <prefix>/share/glimfen-desktop/, or the source tree for a program in the build tree);
+// empty when there is none.
 std::string shaderSourcePath();
+// For code of ours loaded into another program (the Plasma wallpaper module), whose
+// resources are found from the module's own file, not the program's. Set before the
+// device compiles its library; an empty path clears it.
+void setShaderSourcePath(std::string path);
 
 // Where the compiler's message goes.
 inline constexpr const char* kShaderErrorPath = "/tmp/glimfen-desktop-shaders.txt";

@@ -54,7 +54,20 @@ def expected_files():
     files |= {f"share/glimfen-desktop/thumbs/style-{s}.jpg" for s in STYLE_IDS}
     files |= {f"share/icons/hicolor/{n}x{n}/apps/glimfen-desktop.png" for n in ICON_SIZES}
     files |= {f"share/glimfen-desktop/icons/{s}.svg" for s in PANEL_SYMBOLS}
+    # The Plasma wallpaper plugin: its package, and its QML module in Qt's QML folder.
+    wallpaper = "share/plasma/wallpapers/com.glimfen.desktop/"
+    files |= {wallpaper + "metadata.json", wallpaper + "contents/ui/main.qml", wallpaper + "contents/ui/Coverage.qml"}
+    module = qml_install_dir() + "/com/glimfen/wallpaper/"
+    files |= {module + "libglimfen_wallpaper.so", module + "qmldir"}
     return files
+
+
+def qml_install_dir():
+    with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
+        for line in f:
+            if line.startswith("GLIMFEN_QML_INSTALL_DIR:"):
+                return line.split("=", 1)[1].strip()
+    fail("the build names no QML install folder (GLIMFEN_QML_INSTALL_DIR)")
 
 
 def stage(into):

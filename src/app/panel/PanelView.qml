@@ -226,6 +226,13 @@ ThemedPane {
                 onActivated: root.actions.useGnomeExtension()
             }
             PanelButton {
+                objectName: "plasmaWallpaperButton"
+                visible: root.actions.plasmaWallpaperOffered
+                icon: "app"
+                title: "Use as Plasma wallpaper"
+                onActivated: root.actions.usePlasmaWallpaper()
+            }
+            PanelButton {
                 objectName: "updatesButton"
                 icon: "arrow.down.circle"
                 title: "Check for Updates…"

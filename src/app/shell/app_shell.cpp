@@ -31,6 +31,7 @@
 #include "base/resource_path.h"
 #include "desktop/desktop_controller.h"
 #include "desktop/desktop_platform.h"
+#include "desktop/plasma_wallpaper.h"
 #include "desktop/shared_prefs.h"
 #include "settings/defaults_store.h"
 #include "settings/prefs.h"
@@ -82,6 +83,8 @@ public:
     void updateRunning() override { m_controller.updateRunning(); }
     QStringList stillReasons() override
     {
+        if (!m_controller.drawnBy().isEmpty())
+            return {m_controller.drawnBy()};
         QStringList lines = stillReasonLines(m_controller);
         if (!m_controller.hostNote().isEmpty())
             lines.append(m_controller.hostNote());
@@ -206,6 +209,15 @@ void AppShell::launch()
             QString why;
             if (!useGnomeExtension(&why))
                 qCWarning(glimfenShell, "the GNOME Shell extension could not be enabled: %s", qPrintable(why));
+        };
+    if (plasmaSession() && m_controller->drawnBy().isEmpty())
+        m_actions->onPlasmaWallpaper = [] {
+            QString why;
+            if (usePlasmaWallpaper(&why))
+                qInfo("glimfen-desktop: Plasma's wallpaper plugin now draws the desktop; restart Glimfen Desktop to "
+                      "close its own windows");
+            else
+                qWarning("glimfen-desktop: plasmashell did not take the wallpaper plugin: %s", qPrintable(why));
         };
     m_panel = std::make_unique<PanelWindow>();
     m_panel->onQuit = [this] { quit(); };

@@ -1,0 +1,130 @@
+#include "desktop/plasma_wallpaper.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QRegularExpression>
+
+#include "desktop/global_space.h"
+#include "desktop/screen_identity.h"
+#include "settings/defaults_store.h"
+
+namespace glimfen {
+
+bool plasmaSession()
+{
+    const QList<QByteArray> names = qgetenv("XDG_CURRENT_DESKTOP").split(':');
+    return names.contains("KDE");
+}
+
+QString plasmaLayoutFile()
+{
+    // The store's folder is <config>/glimfen-desktop.
+    const QString ours = QString::fromStdString(DefaultsStore::folder());
+    return ours.left(ours.lastIndexOf(QLatin1Char('/'))) + QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc");
+}
+
+bool plasmaWallpaperChosen(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    static const QRegularExpression desktopGroup(QStringLiteral("^\\[Containments\\]\\[[^\\]]+\\]$"));
+    bool inDesktop = false;
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inDesktop = desktopGroup.match(line).hasMatch();
+        else if (inDesktop && line == QStringLiteral("wallpaperplugin=") + QLatin1String(plasmaWallpaperPlugin))
+            return true;
+    }
+    return false;
+}
+
+bool usePlasmaWallpaper(QString* why)
+{
+    const QString script = QStringLiteral(
+        "desktops().forEach(function (d) { d.wallpaperPlugin = \"%1\"; "
+        "d.currentConfigGroup = [\"Wallpaper\", \"%1\", \"General\"]; d.reloadConfig(); });")
+                               .arg(QLatin1String(plasmaWallpaperPlugin));
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
+                                                       QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
+    call << script;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        *why = reply.errorMessage();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+class QtScreens final : public ScreenSource {
+public:
+    QtScreens()
+    {
+        auto changed = [this] {
+            if (onChanged)
+                onChanged();
+        };
+        QObject::connect(qApp, &QGuiApplication::screenAdded, &m_context, changed);
+        QObject::connect(qApp, &QGuiApplication::screenRemoved, &m_context, changed);
+    }
+    std::vector<ScreenInfo> screens() override
+    {
+        std::vector<ScreenInfo> out;
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        const GlobalSpace space(primary ? primary->geometry() : QRect());
+        std::uint32_t id = 0;
+        for (QScreen* screen : QGuiApplication::screens()) {
+            ScreenInfo s;
+            s.displayID = ++id;
+            s.stableID = stableID(*screen, s.displayID);
+            s.geometry = screen->geometry();
+            s.frame = space.frame(s.geometry);
+            s.backingScale = screen->devicePixelRatio();
+            s.screen = screen;
+            if (screen == primary)
+                out.insert(out.begin(), s);
+            else
+                out.push_back(s);
+        }
+        return out;
+    }
+
+private:
+    QObject m_context;
+};
+
+// A window that is never shown: plasmashell draws this screen.
+class HiddenHost final : public WindowHost {
+public:
+    explicit HiddenHost(const QRect& geometry) : m_geometry(geometry) {}
+    void place(const QRect& geometry) override { m_geometry = geometry; }
+    QRect geometry() const override { return m_geometry; }
+    bool isVisible() const override { return true; }
+    void orderFront() override {}
+    void close() override {}
+    bool isExposed() const override { return false; }
+
+private:
+    QRect m_geometry;
+};
+
+} // namespace
+
+DesktopPlatform makePlasmaPlatform()
+{
+    DesktopPlatform p;
+    p.screens = std::make_unique<QtScreens>();
+    p.makeHost = [](const ScreenInfo& s) -> std::unique_ptr<WindowHost> { return std::make_unique<HiddenHost>(s.geometry); };
+    p.nativeAvailable = [] { return false; };
+    p.makePage = [](WindowHost&) { return std::unique_ptr<WebPage>(); };
+    p.drawnBy = QStringLiteral("Drawn by Plasma\u2019s wallpaper plugin");
+    return p;
+}
+
+} // namespace glimfen

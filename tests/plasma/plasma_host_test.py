@@ -1,0 +1,266 @@
+#!/usr/bin/env python3
+"""The wallpaper plugin in a real Plasma 6 session, end to end.
+
+Runs as an unprivileged user inside a session bus (scripts/plasma-test starts it in a
+Debian 13 root with Plasma's packages and the project installed under /usr): a headless
+kwin_wayland (--virtual, 1920x1080) with plasmashell inside, the plugin chosen through
+plasmashell's scripting interface, pictures taken through KWin's screenshot interface.
+
+    plasma_host_test.py OUTDIR      screenshots and the programs' logs go to OUTDIR
+"""
+
+import os
+import re
+import subprocess
+import sys
+import time
+
+import dbus
+from PIL import Image, ImageChops, ImageStat
+
+OUT = sys.argv[1]
+os.makedirs(OUT, exist_ok=True)
+SOCKET = "wayland-glimfen"
+XDISPLAY = ":77"
+RUNTIME = os.environ["XDG_RUNTIME_DIR"]
+HOME = os.environ["HOME"]
+W, H = 1920, 1080
+
+failures = []
+procs = []
+
+
+def check(ok, what):
+    print(("ok    " if ok else "FAIL  ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+    return ok
+
+
+def session_env(**extra):
+    env = dict(os.environ)
+    env.update(XDG_CURRENT_DESKTOP="KDE", KDE_FULL_SESSION="true", KDE_SESSION_VERSION="6",
+               XDG_SESSION_TYPE="wayland", WAYLAND_DISPLAY=SOCKET, QT_QPA_PLATFORM="wayland")
+    env.update(extra)
+    return env
+
+
+def start(name, args, env):
+    log = open(os.path.join(OUT, name + ".log"), "w")
+    p = subprocess.Popen(args, env=env, stdout=log, stderr=subprocess.STDOUT)
+    procs.append(p)
+    return p
+
+
+def wait(cond, timeout, step=0.25):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        v = cond()
+        if v:
+            return v
+        time.sleep(step)
+    return cond()
+
+
+def log_text(name):
+    with open(os.path.join(OUT, name + ".log"), errors="replace") as f:
+        return f.read()
+
+
+def wallpaper_lines(name="plasmashell"):
+    return [l for l in log_text(name).splitlines() if "glimfen wallpaper" in l]
+
+
+bus = dbus.SessionBus()
+
+
+def has_name(name):
+    return bool(bus.name_has_owner(name))
+
+
+def evaluate(script):
+    shell = dbus.Interface(bus.get_object("org.kde.plasmashell", "/PlasmaShell"), "org.kde.PlasmaShell")
+    return shell.evaluateScript(script, timeout=60)
+
+
+shot_way = []
+
+
+def shot(name):
+    """The whole screen, saved as OUT/name.png: through KWin's screenshot interface where
+    KWin offers it (it does only when it composites with OpenGL), else from the X server
+    that KWin's output window is on."""
+    if not shot_way:
+        try:
+            bus.get_object("org.kde.KWin", "/org/kde/KWin/ScreenShot2").Introspect(
+                dbus_interface="org.freedesktop.DBus.Introspectable")
+            shot_way.append("kwin")
+        except dbus.exceptions.DBusException:
+            shot_way.append("x11")
+        print("      screenshots: " + ("KWin's screenshot interface" if shot_way[0] == "kwin" else
+                                      "KWin composites without OpenGL here (no ScreenShot2): its output window "
+                                      "on the X server"), flush=True)
+    if shot_way[0] == "x11":
+        path = os.path.join(OUT, name + ".png")
+        subprocess.run(["import", "-silent", "-window", "root", path], check=True, timeout=60,
+                       env=dict(os.environ, DISPLAY=XDISPLAY))
+        return Image.open(path).convert("RGB")
+    kwin = dbus.Interface(bus.get_object("org.kde.KWin", "/org/kde/KWin/ScreenShot2"), "org.kde.KWin.ScreenShot2")
+    r, w = os.pipe()
+    meta = kwin.CaptureWorkspace({"native-resolution": True}, dbus.types.UnixFd(w), timeout=60)
+    os.close(w)
+    with os.fdopen(r, "rb") as f:
+        data = f.read()
+    width, height, stride, fmt = (int(meta[k]) for k in ("width", "height", "stride", "format"))
+    raw = "RGBA" if fmt in (17, 18) else "BGRA"  # QImage's RGBA8888 kinds, else (A)RGB32
+    img = Image.frombuffer("RGBA", (width, height), data, "raw", raw, stride, 1).convert("RGB")
+    img.save(os.path.join(OUT, name + ".png"))
+    return img
+
+
+def mean(img, box):
+    return sum(ImageStat.Stat(img.crop(box)).mean) / 3
+
+
+def changed(a, b, box):
+    """Mean absolute difference of two pictures over box, 0..255."""
+    return sum(ImageStat.Stat(ImageChops.difference(a.crop(box), b.crop(box))).mean) / 3
+
+
+def defaults(*words):
+    subprocess.run(["glimfen-desktop", "defaults", *words], check=True, env=session_env(), timeout=30)
+
+
+def start_plasmashell(name, **extra):
+    p = start(name, ["plasmashell", "--no-respawn"], session_env(**extra))
+    check(wait(lambda: has_name("org.kde.plasmashell"), 90), name + " is on the session bus")
+    time.sleep(8)  # the desktop containment and its wallpaper load after the name
+    return p
+
+
+# The wallpaper area the checks read: the middle of the screen, away from the panel and
+# the desktop's icons.
+MIDDLE = (560, 240, 1360, 840)
+LEFT_EDGE = (0, 400, 24, 900)
+
+
+def main():
+    defaults("write", "style", "mesh")
+    defaults("write", "fps", "30")
+    os.makedirs(os.path.join(HOME, "Desktop"), exist_ok=True)
+    with open(os.path.join(HOME, "Desktop", "glimfen-test.txt"), "w") as f:
+        f.write("an icon on the desktop\n")
+
+    # KWin's output: a virtual one (--virtual); with GLIMFEN_PLASMA_X11=1 (the default here,
+    # where no GPU device node exists and KWin's virtual output composites without
+    # OpenGL and so offers no screenshot interface) a window on a private Xvfb instead.
+    kwin_env = dict(os.environ, KWIN_WAYLAND_NO_PERMISSION_CHECKS="1", XDG_CURRENT_DESKTOP="KDE")
+    if os.environ.get("GLIMFEN_PLASMA_X11", "1" if not os.path.exists("/dev/dri") else "0") == "1":
+        start("xvfb", ["Xvfb", XDISPLAY, "-screen", "0", "%dx%dx24" % (W, H), "-nolisten", "tcp"], os.environ)
+        check(wait(lambda: os.path.exists("/tmp/.X11-unix/X" + XDISPLAY[1:]), 30), "Xvfb runs")
+        output = ["--x11-display", XDISPLAY]
+    else:
+        output = ["--virtual"]
+    start("kwin", ["kwin_wayland", *output, "--width", str(W), "--height", str(H), "--no-lockscreen",
+                   "--socket", SOCKET], kwin_env)
+    if not check(wait(lambda: os.path.exists(os.path.join(RUNTIME, SOCKET)) and has_name("org.kde.KWin"), 60),
+                 "kwin_wayland runs"):
+        return
+    # Services that the bus starts (Plasma's activity manager) run on the compositor too.
+    subprocess.run(["dbus-update-activation-environment", "WAYLAND_DISPLAY=" + SOCKET, "QT_QPA_PLATFORM=wayland",
+                    "XDG_CURRENT_DESKTOP=KDE", "XDG_SESSION_TYPE=wayland", "KDE_FULL_SESSION=true",
+                    "KDE_SESSION_VERSION=6"], check=False, timeout=30)
+    shell = start_plasmashell("plasmashell")
+    default = shot("01-plasma-default")
+
+    evaluate('desktops().forEach(function (d) { d.wallpaperPlugin = "com.glimfen.desktop"; '
+             'd.currentConfigGroup = ["Wallpaper", "com.glimfen.desktop", "General"]; d.reloadConfig(); });')
+    running = wait(lambda: [l for l in wallpaper_lines() if " running," in l], 60)
+    check(bool(running), "the plugin runs (its log line: %s)" % (running[0] if running else wallpaper_lines()))
+    m = re.search(r"screen (\S*) running", running[0]) if running else None
+    screen_id = m.group(1) if m else ""
+    time.sleep(3)
+    a = shot("02-mesh")
+    time.sleep(1)
+    b = shot("03-mesh-a-second-later")
+    check(changed(a, default, MIDDLE) > 10, "the style shows, not Plasma's default wallpaper (%.1f)"
+          % changed(a, default, MIDDLE))
+    check(changed(a, b, MIDDLE) > 0.5, "two screenshots a second apart differ (%.2f)" % changed(a, b, MIDDLE))
+
+    # A left strip for this screen: the left edge goes dark, the desktop's icon stays over it.
+    strip = ('{"left":{"on":true,"width":220,"fade":20,"darkness":1},'
+             '"right":{"on":false,"width":180,"fade":80,"darkness":1},'
+             '"top":{"on":false,"width":180,"fade":80,"darkness":1},'
+             '"bottom":{"on":false,"width":180,"fade":80,"darkness":1}}')
+    defaults("write", "strips." + screen_id, "-json", strip)
+    time.sleep(2)
+    c = shot("04-left-strip-and-icon")
+    check(mean(c, LEFT_EDGE) < 3 < mean(a, LEFT_EDGE), "a stored left strip darkens the left edge (%.1f, was %.1f)"
+          % (mean(c, LEFT_EDGE), mean(a, LEFT_EDGE)))
+    icon = c.crop((0, 0, 200, 200)).convert("L")
+    bright = sum(1 for v in icon.getdata() if v > 150)
+    check(bright > 200, "the desktop's icon shows over the wallpaper (%d bright pixels in its corner)" % bright)
+
+    defaults("write", "style", "snow")
+    time.sleep(2)
+    d = shot("05-snow")
+    check(changed(c, d, MIDDLE) > 10, "defaults write style snow changes it (%.1f)" % changed(c, d, MIDDLE))
+
+    # A fullscreen window pauses it; closing it resumes.
+    qml = os.path.join(OUT, "fullscreen.qml")
+    with open(qml, "w") as f:
+        f.write('import QtQuick\nWindow { visible: true; visibility: Window.FullScreen; color: "#208040" }\n')
+    window = start("fullscreen-window", ["qml6", qml], session_env())
+    covered = wait(lambda: [l for l in wallpaper_lines() if " covered," in l], 30)
+    check(bool(covered), "a fullscreen window pauses it (%s)" % (covered[-1] if covered else wallpaper_lines()[-3:]))
+    e = shot("06-fullscreen-window")
+    time.sleep(3)
+    held = wallpaper_lines()
+    window.terminate()
+    window.wait(10)
+    resumed = wait(lambda: [l for l in wallpaper_lines()[len(held):] if " running," in l], 30)
+    check(bool(resumed), "closing the window resumes it")
+    if covered and resumed:
+        n = int(re.search(r"(\d+) frames drawn", covered[-1]).group(1))
+        k = int(re.search(r"(\d+) frames drawn", resumed[0]).group(1))
+        check(n == k, "no frame is drawn while covered (%d frames at the pause, %d at the resume)" % (n, k))
+    time.sleep(1)
+    f1 = shot("07-after-the-window")
+    time.sleep(1)
+    f2 = shot("08-after-the-window-a-second-later")
+    check(changed(f1, f2, MIDDLE) > 0.3, "it moves again (%.2f)" % changed(f1, f2, MIDDLE))
+    del e
+
+    # A shader that does not compile: plasmashell goes on, the picture is still and dark, one line.
+    shell.terminate()
+    shell.wait(30)
+    wait(lambda: not has_name("org.kde.plasmashell"), 30)
+    broken = os.path.join(OUT, "Shaders-broken.glsl")
+    with open("/usr/share/glimfen-desktop/shaders/Shaders.glsl") as src, open(broken, "w") as dst:
+        dst.write(src.read() + "\nthis is not GLSL;\n")
+    shell = start_plasmashell("plasmashell-broken-shader", GLIMFEN_SHADERS=broken)
+    time.sleep(5)
+    g1 = shot("09-broken-shader")
+    time.sleep(1)
+    g2 = shot("10-broken-shader-a-second-later")
+    check(shell.poll() is None, "plasmashell keeps running with the broken shader")
+    check(mean(g1, MIDDLE) < 3, "the picture is dark (%.1f)" % mean(g1, MIDDLE))
+    check(changed(g1, g2, MIDDLE) == 0, "the picture is still")
+    lines = wallpaper_lines("plasmashell-broken-shader")
+    check(len(lines) == 1, "one log line: %s" % lines)
+
+
+try:
+    main()
+except Exception as e:  # a failed step is reported with what was done so far
+    check(False, "the run stopped: %r" % e)
+finally:
+    for p in reversed(procs):
+        if p.poll() is None:
+            p.terminate()
+            try:
+                p.wait(10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+print("%d failed" % len(failures))
+sys.exit(1 if failures else 0)
