@@ -317,6 +317,7 @@ const char* WallpaperHub::stillness(const WallpaperItem& item)
             case DesktopController::Stillness::powerSaver: return "power saver";
             case DesktopController::Stillness::covered: return "covered";
             case DesktopController::Stillness::hidden: return "hidden";
+            case DesktopController::Stillness::underIcons: return "under icons";
             }
         }
     }
