@@ -20,7 +20,8 @@ struct DesktopPlatformOptions {
 // Before the application object is made: decides between the hosts from the session
 // (WAYLAND_DISPLAY, XDG_SESSION_TYPE; GLIMFEN_ALLOW_XWAYLAND: X11 windows through
 // Xwayland), sets Qt's platform to match unless QT_QPA_PLATFORM chose one (the tray and
-// the panel are Qt's, on whichever platform the session has), and sets up the web engine.
+// the panel are Qt's, on whichever platform the session has), and sets what the web engine
+// needs set this early (the engine itself is loaded only when a page is shown).
 void prepareDesktopPlatform();
 
 // Why the desktop cannot run in this session.

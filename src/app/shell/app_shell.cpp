@@ -1,5 +1,9 @@
 #include "app/shell/app_shell.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
@@ -23,6 +27,7 @@
 #include "app/panel/panel_window.h"
 #include "app/saver_install/saver_installer.h"
 #include "app/panel/still_reasons.h"
+#include "app/panel/thumbnails.h"
 #include "app/strips/strips_model.h"
 #include "app/strips/strips_window.h"
 #include "app/shell/tray.h"
@@ -119,6 +124,12 @@ AppShell::AppShell(ControlService& control, Options options, DesktopPlatform pla
     };
     m_control.onApplyPrefs = [this] { applyPrefs(); };
     m_control.onQuit = [this] { quit(); };
+
+    for (QTimer* timer : {&m_panelRelease, &m_stripsRelease}) {
+        timer->setSingleShot(true);
+        timer->setInterval(releaseAfterMs);
+        connect(timer, &QTimer::timeout, this, &AppShell::releaseViews);
+    }
 }
 
 PanelModel& AppShell::panelModel()
@@ -175,20 +186,13 @@ void AppShell::launch()
     connect(&model, &PanelModel::pausedChanged, this, [this, &model] { m_tray->setPaused(model.paused()); });
     m_tray->show();
 
-    // 2. The panel.
+    // 2. What the panel's buttons do (its window is made when it is first shown).
     m_actions = std::make_unique<PanelActions>();
     m_actions->onStrips = [this] { showStrips(); };
     m_actions->onSaver = installSaver;
     m_actions->onUpdates = checkForUpdates;
     m_actions->onQuit = [this] { quit(); };
     m_actions->onOpenPanel = [this] { openPanel(); };
-    m_panel = std::make_unique<PanelWindow>();
-    m_panel->onQuit = [this] { quit(); };
-    prepareEngine(*m_panel->engine());
-    m_panel->setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&model)},
-                                   {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_actions.get())}});
-    m_panel->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/PanelView.qml")));
-
     QPointer<AppShell> self(this);
     // 3. Screens added, removed or moved refresh the editor's list.
     m_controller->onScreensChanged = [self] {
@@ -244,15 +248,62 @@ void AppShell::honourOpenOnLaunch()
     });
 }
 
+PanelWindow& AppShell::panelWindow()
+{
+    if (!m_panel) {
+        m_panel = std::make_unique<PanelWindow>();
+        m_panel->onQuit = [this] { quit(); };
+        prepareEngine(*m_panel->engine());
+        m_panel->setInitialProperties(
+            {{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panelModel())},
+             {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_actions.get())}});
+        m_panel->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/PanelView.qml")));
+        releaseWhenClosed(*m_panel, m_panelRelease);
+    }
+    return *m_panel;
+}
+
+void AppShell::releaseWhenClosed(QWindow& window, QTimer& timer)
+{
+    connect(&window, &QWindow::visibleChanged, this, [&timer](bool visible) {
+        if (visible)
+            timer.stop();
+        else
+            timer.start();
+    });
+}
+
+void AppShell::releaseViews()
+{
+    bool released = false;
+    if (m_panel && !m_panel->isVisible() && !m_panelRelease.isActive()) {
+        m_panel.reset();
+        // The style tiles' pictures go with the view that showed them.
+        Thumbnails::release();
+        released = true;
+        qCInfo(glimfenShell, "the panel's window was released");
+    }
+    if (m_strips && !m_strips->isVisible() && !m_stripsRelease.isActive()) {
+        m_strips.reset();
+        released = true;
+        qCInfo(glimfenShell, "the editor's window was released");
+    }
+#ifdef __GLIBC__
+    // A QML engine frees many small blocks: hand the free pages back to the system.
+    if (released)
+        malloc_trim(0);
+#endif
+}
+
 void AppShell::togglePanel()
 {
-    if (m_panel->isVisible()) {
+    if (m_panel && m_panel->isVisible()) {
         m_panel->hide();
         return;
     }
     // The click on the tray icon took the focus from the open panel, which hid itself:
     // that click meant "close".
-    if (m_panel->justHidByFocusLoss())
+    if (m_panel && m_panel->justHidByFocusLoss())
         return;
     showPanel();
 }
@@ -260,17 +311,18 @@ void AppShell::togglePanel()
 void AppShell::showPanel()
 {
     panelModel().refreshStatus();
+    PanelWindow& panel = panelWindow();
     QRect anchor = m_tray ? m_tray->geometry() : QRect();
     if (!anchor.isValid() || anchor.isEmpty()) {
         // Wayland tells a client neither the pointer nor where its tray icon is: centred
         // on the primary screen there.
         if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && QGuiApplication::primaryScreen())
-            anchor = QRect(QGuiApplication::primaryScreen()->geometry().center() - QPoint(0, m_panel->height() / 2),
+            anchor = QRect(QGuiApplication::primaryScreen()->geometry().center() - QPoint(0, panel.height() / 2),
                            QSize(1, 1));
         else
             anchor = QRect(QCursor::pos(), QSize(1, 1));
     }
-    m_panel->showAt(anchor);
+    panel.showAt(anchor);
 }
 
 void AppShell::showStrips()
@@ -285,6 +337,7 @@ void AppShell::showStrips()
         m_strips->setInitialProperties({{QStringLiteral("editor"), QVariant::fromValue<QObject*>(&editor)},
                                         {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_actions.get())}});
         m_strips->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/StripsView.qml")));
+        releaseWhenClosed(*m_strips, m_stripsRelease);
     }
     m_strips->present();
 }
@@ -293,7 +346,7 @@ void AppShell::openPanel()
 {
     if (m_strips)
         m_strips->close();
-    if (!m_panel->isVisible())
+    if (!m_panel || !m_panel->isVisible())
         togglePanel();
 }
 

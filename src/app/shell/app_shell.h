@@ -3,14 +3,21 @@
 // the panel and the edge-strips window, and the control interface through which later
 // starts and the defaults command reach it. Main thread only.
 //
-// Launch order: the tray icon, the panel window, the controller's screen-change hook,
-// the desktop windows, the update checks; then, once the event loop runs, one pass that
+// Launch order: the tray icon, the controller's screen-change hook, the desktop windows,
+// the update checks; then, once the event loop runs, one pass that
 // decides what runs and refreshes the installed screen saver; then a one-shot
 // "openOnLaunch" request, 1.0 s later.
+//
+// The panel's and the editor's windows, each with its QML engine, are made when first
+// shown and released once they have stayed closed for half a minute (the models stay);
+// the next showing makes them again.
 
 #include <memory>
 
 #include <QObject>
+#include <QTimer>
+
+class QWindow;
 
 #include "desktop/desktop_controller.h"
 
@@ -54,13 +61,19 @@ public:
     void quit();
 
     DesktopController& controller() { return *m_controller; }
-    PanelWindow& panel() { return *m_panel; }
     // The panel's model and the editor's, each made on first use.
     PanelModel& panelModel();
     StripsModel& stripsModel();
 
+    // How long a closed panel or editor keeps its window.
+    static constexpr int releaseAfterMs = 30000;
+
 private:
     void honourOpenOnLaunch();
+    PanelWindow& panelWindow();
+    // Releases the window once it has stayed hidden for releaseAfterMs.
+    void releaseWhenClosed(QWindow& window, QTimer& timer);
+    void releaseViews();
 
     ControlService& m_control;
     Options m_options;
@@ -73,6 +86,9 @@ private:
     std::unique_ptr<ShellStrips> m_stripsDesktop;
     std::unique_ptr<StripsModel> m_stripsModel;
     std::unique_ptr<Tray> m_tray;
+    // Before the windows: a window hides as it is destroyed, which starts its timer.
+    QTimer m_panelRelease;
+    QTimer m_stripsRelease;
     std::unique_ptr<PanelWindow> m_panel;
     std::unique_ptr<StripsWindow> m_strips;
 };
