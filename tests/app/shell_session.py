@@ -301,20 +301,6 @@ def scenario_panel():
         check("Exec=" + PROGRAM in entry, f"which runs this program: {entry}")
         run("xdotool", "key", "space")
         check(wait_until(lambda: not os.path.exists(autostart), 5), "and removes it again")
-
-        # Closed, the panel's window (with its QML engine) is released after half a minute;
-        # the next --panel makes it again, showing what the store holds now.
-        run("xdotool", "key", "Escape")
-        check(wait_until(lambda: not panel_visible(), 5), "Esc closes the panel")
-        check(wait_until(lambda: "the panel's window was released" in p.text(), 45),
-              "the closed panel's window is released")
-        run(PROGRAM, "--panel")
-        check(wait_until(panel_visible, 15), "--panel opens a new panel after that")
-        run("xdotool", "windowactivate", "--sync", windows(PANEL)[0], check_rc=False)
-        time.sleep(1.0)
-        run("xdotool", "key", "--delay", "150", *(["Tab"] * 16), "space")
-        check(wait_until(lambda: stored("style") not in (None, "snow"), 5),
-              f"and its tiles work ({stored('style')})")
     finally:
         check(p.stop() == 0, "SIGTERM stops the program with 0")
 

@@ -1,9 +1,5 @@
 #include "app/shell/app_shell.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
@@ -27,7 +23,6 @@
 #include "app/panel/panel_window.h"
 #include "app/saver_install/saver_installer.h"
 #include "app/panel/still_reasons.h"
-#include "app/panel/thumbnails.h"
 #include "app/strips/strips_model.h"
 #include "app/strips/strips_window.h"
 #include "app/shell/tray.h"
@@ -124,12 +119,6 @@ AppShell::AppShell(ControlService& control, Options options, DesktopPlatform pla
     };
     m_control.onApplyPrefs = [this] { applyPrefs(); };
     m_control.onQuit = [this] { quit(); };
-
-    for (QTimer* timer : {&m_panelRelease, &m_stripsRelease}) {
-        timer->setSingleShot(true);
-        timer->setInterval(releaseAfterMs);
-        connect(timer, &QTimer::timeout, this, &AppShell::releaseViews);
-    }
 }
 
 PanelModel& AppShell::panelModel()
@@ -258,41 +247,8 @@ PanelWindow& AppShell::panelWindow()
             {{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panelModel())},
              {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_actions.get())}});
         m_panel->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/PanelView.qml")));
-        releaseWhenClosed(*m_panel, m_panelRelease);
     }
     return *m_panel;
-}
-
-void AppShell::releaseWhenClosed(QWindow& window, QTimer& timer)
-{
-    connect(&window, &QWindow::visibleChanged, this, [&timer](bool visible) {
-        if (visible)
-            timer.stop();
-        else
-            timer.start();
-    });
-}
-
-void AppShell::releaseViews()
-{
-    bool released = false;
-    if (m_panel && !m_panel->isVisible() && !m_panelRelease.isActive()) {
-        m_panel.reset();
-        // The style tiles' pictures go with the view that showed them.
-        Thumbnails::release();
-        released = true;
-        qCInfo(glimfenShell, "the panel's window was released");
-    }
-    if (m_strips && !m_strips->isVisible() && !m_stripsRelease.isActive()) {
-        m_strips.reset();
-        released = true;
-        qCInfo(glimfenShell, "the editor's window was released");
-    }
-#ifdef __GLIBC__
-    // A QML engine frees many small blocks: hand the free pages back to the system.
-    if (released)
-        malloc_trim(0);
-#endif
 }
 
 void AppShell::togglePanel()
@@ -337,7 +293,6 @@ void AppShell::showStrips()
         m_strips->setInitialProperties({{QStringLiteral("editor"), QVariant::fromValue<QObject*>(&editor)},
                                         {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_actions.get())}});
         m_strips->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/StripsView.qml")));
-        releaseWhenClosed(*m_strips, m_stripsRelease);
     }
     m_strips->present();
 }

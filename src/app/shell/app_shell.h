@@ -9,15 +9,11 @@
 // "openOnLaunch" request, 1.0 s later.
 //
 // The panel's and the editor's windows, each with its QML engine, are made when first
-// shown and released once they have stayed closed for half a minute (the models stay);
-// the next showing makes them again.
+// shown (a run where nobody opens them never loads the QML engine), then kept.
 
 #include <memory>
 
 #include <QObject>
-#include <QTimer>
-
-class QWindow;
 
 #include "desktop/desktop_controller.h"
 
@@ -65,15 +61,9 @@ public:
     PanelModel& panelModel();
     StripsModel& stripsModel();
 
-    // How long a closed panel or editor keeps its window.
-    static constexpr int releaseAfterMs = 30000;
-
 private:
     void honourOpenOnLaunch();
     PanelWindow& panelWindow();
-    // Releases the window once it has stayed hidden for releaseAfterMs.
-    void releaseWhenClosed(QWindow& window, QTimer& timer);
-    void releaseViews();
 
     ControlService& m_control;
     Options m_options;
@@ -86,9 +76,6 @@ private:
     std::unique_ptr<ShellStrips> m_stripsDesktop;
     std::unique_ptr<StripsModel> m_stripsModel;
     std::unique_ptr<Tray> m_tray;
-    // Before the windows: a window hides as it is destroyed, which starts its timer.
-    QTimer m_panelRelease;
-    QTimer m_stripsRelease;
     std::unique_ptr<PanelWindow> m_panel;
     std::unique_ptr<StripsWindow> m_strips;
 };
