@@ -29,7 +29,7 @@ bool softwareRenderer(const std::string& glRenderer)
     return render::Device::isSoftwareRenderer(glRenderer);
 }
 
-void CpuBudget::configure(double percent, double renderScale, double floor, int fps)
+void CpuBudget::configure(double percent, double renderScale, double floor, int fps, bool startAtFloor)
 {
     std::vector<Level> ladder;
     const int topFps = std::max(fps, 1);
@@ -56,11 +56,22 @@ void CpuBudget::configure(double percent, double renderScale, double floor, int 
                       std::equal(ladder.begin(), ladder.end(), m_ladder.begin(), [](const Level& a, const Level& b) {
                           return a.scale == b.scale && a.fps == b.fps;
                       });
+    // The level where the drawable reaches the floor, at the user's rate.
+    std::size_t floorIndex = 0;
+    while (floorIndex + 1 < ladder.size() && ladder[floorIndex + 1].fps == topFps)
+        ++floorIndex;
+    const bool wasActive = active();
     m_percent = percent > 0 ? percent : 0;
     if (!same) {
         m_ladder = std::move(ladder);
         m_dearer.assign(m_ladder.size(), 1.0);
         m_index = std::min(m_index, m_ladder.size() - 1);
+    }
+    if (startAtFloor && renderScale >= 1 && active() && (!same || !wasActive) && m_index < floorIndex) {
+        m_index = floorIndex;
+        m_lastWasDown = true;
+        m_hold = firstHoldAtFloor;
+        m_holdFromFirstReading = true;
     }
     if (!active())
         m_index = 0;
@@ -91,6 +102,9 @@ bool CpuBudget::sample(double cpuSeconds, double wallSeconds)
         m_haveLast = true;
         m_lastCpu = cpuSeconds;
         m_lastWall = wallSeconds;
+        if (m_holdFromFirstReading)
+            m_lastChange = wallSeconds; // the start at the floor counts as a step down
+        m_holdFromFirstReading = false;
         return false;
     }
     const double dt = wallSeconds - m_lastWall;

@@ -45,8 +45,11 @@ public:
 
     // percent: of one core, <= 0 means no budget (level 0 always). renderScale: the
     // style's; floor: the style's budgetFloor; fps: the user's rate. Keeps the current level
-    // where the ladder allows it.
-    void configure(double percent, double renderScale, double floor, int fps);
+    // where the ladder allows it. startAtFloor (a software rasterizer, where a style drawn
+    // at full scale costs far more than the budget): a style drawn at scale 1 starts at its
+    // floor's scale rather than at the top, when the budget comes on or the ladder
+    // changes, and climbs only after the longest first hold (firstHoldAtFloor).
+    void configure(double percent, double renderScale, double floor, int fps, bool startAtFloor = false);
     bool active() const { return m_percent > 0; }
     double percent() const { return m_percent; }
 
@@ -68,6 +71,7 @@ public:
     static constexpr double holdDown = 2.0;
     static constexpr double holdUp = 10.0;
     static constexpr double maxHoldUp = 160.0;
+    static constexpr double firstHoldAtFloor = 60.0;
     static constexpr int minFps = 10;
 
 private:
@@ -90,6 +94,7 @@ private:
     // was undone (1 until then); kept while the ladder stays.
     std::vector<double> m_dearer{1.0};
     double m_predictedUp = 0; // the prediction that the last step up was made on
+    bool m_holdFromFirstReading = false; // started at the floor: the hold runs from the next reading
 };
 
 } // namespace glimfen

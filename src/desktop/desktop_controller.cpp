@@ -286,10 +286,11 @@ void DesktopController::sendMouse()
 void DesktopController::configureBudget(const NativeSettings& settings)
 {
     const std::string renderer = m_platform.glRenderer ? m_platform.glRenderer() : std::string();
-    const double percent = m_platform.cpu ? m_prefs.budgetPercent(softwareRenderer(renderer)) : 0;
+    const bool software = softwareRenderer(renderer);
+    const double percent = m_platform.cpu ? m_prefs.budgetPercent(software) : 0;
     const bool wasActive = m_budget.active();
     const double wasPercent = m_budget.percent();
-    m_budget.configure(percent, settings.style.renderScale, settings.style.budgetFloor, settings.fps);
+    m_budget.configure(percent, settings.style.renderScale, settings.style.budgetFloor, settings.fps, software);
     if (m_budget.active() != wasActive || percent != wasPercent)
         qCInfo(glimfenBudget, "budget: %s (GL: %s)", m_budget.describe().c_str(),
                renderer.empty() ? "?" : renderer.c_str());

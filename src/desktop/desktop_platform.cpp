@@ -1,14 +1,20 @@
 #include "desktop/desktop_platform.h"
 
+#include <dlfcn.h>
+
+#include <filesystem>
+
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QGuiApplication>
 
+#include "base/resource_path.h"
 #include "desktop/gnome/gnome_extension.h"
 #include "desktop/gnome/gnome_platform.h"
 #include "desktop/host_choice.h"
 #include "desktop/plasma_wallpaper.h"
 #include "desktop/wayland/wayland_platform.h"
-#include "desktop/web/web_platform.h"
+#include "desktop/web/web_plugin.h"
 #include "desktop/x11/x11_platform.h"
 
 namespace glimfen {
@@ -25,6 +31,41 @@ bool waylandSession()
         return false;
     const QByteArray type = qgetenv("XDG_SESSION_TYPE");
     return type == "wayland" || qgetenv("QT_QPA_PLATFORM").startsWith("wayland") || type.isEmpty();
+}
+
+// The web host's library (desktop/web/web_plugin.h), beside the program or in
+// <prefix>/lib/glimfen-desktop/: its page factory, none when it cannot be opened.
+DesktopWindow::PageFactory openWebLibrary()
+{
+    const std::filesystem::path dir = base::programFile().parent_path();
+    for (const std::filesystem::path& file : {dir / webPluginFile, dir / "../lib/glimfen-desktop" / webPluginFile}) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(file, error))
+            continue;
+        void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* entry = library ? dlsym(library, webPluginEntry) : nullptr;
+        if (!entry) {
+            qWarning("glimfen-desktop: the web page cannot be shown: %s", dlerror());
+            return {};
+        }
+        DesktopWindow::PageFactory pages;
+        reinterpret_cast<MakeWebPagesEntry>(entry)(pages);
+        return pages;
+    }
+    qWarning("glimfen-desktop: the web page cannot be shown: %s is missing beside the program and in "
+             "../lib/glimfen-desktop/",
+             webPluginFile);
+    return {};
+}
+
+// Pages from the web host's library, opened when the first one is asked for (never, on the
+// native renderer). Without it the windows stay black.
+DesktopWindow::PageFactory webPagesOnDemand()
+{
+    return [](WindowHost& host) -> std::unique_ptr<WebPage> {
+        static const DesktopWindow::PageFactory pages = openWebLibrary();
+        return pages ? pages(host) : nullptr;
+    };
 }
 
 // What can be known before the application object exists (the extension's state is asked
@@ -61,7 +102,7 @@ DesktopRefusal noLayerShellRefusal()
 DesktopPlatform x11Platform(const DesktopPlatformOptions& options)
 {
     DesktopPlatform p = makeX11Platform(!options.webRenderer);
-    p.makePage = makeWebPages();
+    p.makePage = webPagesOnDemand();
     return p;
 }
 
@@ -73,7 +114,9 @@ void prepareDesktopPlatform()
     const bool wayland = g_host == HostChoice::layerShell || g_host == HostChoice::gnome || g_host == HostChoice::none;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || g_host == HostChoice::xwayland)
         qputenv("QT_QPA_PLATFORM", g_host == HostChoice::gnome ? "wayland" : wayland ? "wayland;xcb" : "xcb");
-    prepareWebEngine();
+    // What Qt WebEngine needs set before the application object is made, should the web
+    // page be shown later; the rest of its set-up comes with its library.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 bool desktopRunsInExtension()
@@ -126,7 +169,7 @@ std::optional<DesktopPlatform> makeDesktopPlatform(const DesktopPlatformOptions&
         return std::nullopt;
     case HostChoice::gnome: {
         DesktopPlatform p = makeGnomePlatform(!options.webRenderer);
-        p.makePage = makeWebPages();
+        p.makePage = webPagesOnDemand();
         return p;
     }
     case HostChoice::xwayland:

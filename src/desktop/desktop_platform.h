@@ -24,7 +24,8 @@ struct DesktopPlatformOptions {
 // Xwayland; GLIMFEN_GNOME_EXTENSION: started by the GNOME Shell extension; the compositor's
 // globals), sets Qt's platform to match unless QT_QPA_PLATFORM chose one (the tray and the
 // panel are Qt's, on whichever platform the session has; the XWayland fallback is always
-// xcb, the GNOME host always wayland), and sets up the web engine.
+// xcb, the GNOME host always wayland), and sets what the web engine needs set this early
+// (the engine itself is loaded only when a page is shown).
 void prepareDesktopPlatform();
 
 // After the application object is made: GNOME Shell runs our extension here, and the

@@ -149,24 +149,30 @@ std::shared_ptr<Pipeline> Device::pipeline(const std::string& vertex, const std:
 {
     const std::string key = pipelineKey(vertex, fragment, blend, format, fade);
     if (const auto it = m_pipelines.find(key); it != m_pipelines.end())
-        return it->second;
+        if (std::shared_ptr<Pipeline> p = it->second.lock())
+            return p;
     const ShaderLibrary* lib = library();
     if (!lib)
         return nullptr;
-    const GLuint vs = lib->function(vertex);
-    const GLuint fs = lib->function(fragment);
-    if (!vs || !fs || !lib->isVertex(vertex) || lib->isVertex(fragment))
+    if (!lib->has(vertex) || !lib->has(fragment) || !lib->isVertex(vertex) || lib->isVertex(fragment))
         return nullptr;
     if (!m_context->makeCurrent())
         return nullptr;
-    const GLuint program = glCreateProgram();
-    if (!program)
+    const GLuint vs = lib->compileFunction(vertex);
+    const GLuint fs = lib->compileFunction(fragment);
+    const GLuint program = vs && fs ? glCreateProgram() : 0;
+    if (!program) {
+        glDeleteShader(vs);
+        glDeleteShader(fs);
         return nullptr;
+    }
     glAttachShader(program, vs);
     glAttachShader(program, fs);
     glLinkProgram(program);
     glDetachShader(program, vs);
     glDetachShader(program, fs);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
     GLint ok = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
@@ -192,6 +198,14 @@ std::shared_ptr<Pipeline> Device::pipeline(const std::string& vertex, const std:
     glUseProgram(0);
     m_pipelines[key] = p;
     return p;
+}
+
+std::size_t Device::pipelineCount() const
+{
+    std::size_t n = 0;
+    for (const auto& [key, pipeline] : m_pipelines)
+        n += pipeline.expired() ? 0 : 1;
+    return n;
 }
 
 const std::shared_ptr<Texture>& Device::placeholder()

@@ -70,13 +70,16 @@ public:
     // kShaderErrorPath). Never retried.
     const ShaderLibrary* library();
 
-    // The cached pipeline for this combination; nullptr when a function is missing or
-    // linking fails (then nothing is cached and the next call tries again).
+    // The pipeline for this combination, shared by everyone who holds it; nullptr when a
+    // function is missing or linking fails (then nothing is cached and the next call tries
+    // again). The cache holds no pipeline itself: one that no renderer uses any more (a
+    // style no longer shown) is deleted with its program, and linked again when asked for.
     std::shared_ptr<Pipeline> pipeline(const std::string& vertex, const std::string& fragment,
                                        NativeStyle::Particles blend, PixelFormat format, bool fade);
     static std::string pipelineKey(const std::string& vertex, const std::string& fragment,
                                    NativeStyle::Particles blend, PixelFormat format, bool fade);
-    std::size_t pipelineCount() const { return m_pipelines.size(); }
+    // Pipelines in use.
+    std::size_t pipelineCount() const;
 
     // The 1 x 1 placeholder, one pixel (0, 0, 0, 0), format 70.
     const std::shared_ptr<Texture>& placeholder();
@@ -125,7 +128,7 @@ private:
     std::unique_ptr<GlContext> m_context;
     std::once_flag m_libraryOnce;
     std::unique_ptr<ShaderLibrary> m_library;
-    std::unordered_map<std::string, std::shared_ptr<Pipeline>> m_pipelines;
+    std::unordered_map<std::string, std::weak_ptr<Pipeline>> m_pipelines;
     std::shared_ptr<Texture> m_placeholder;
     int m_maxDrawableSide = 0;
     bool m_placeholderTried = false;

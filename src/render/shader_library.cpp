@@ -88,11 +88,36 @@ std::optional<ShaderSource> ShaderSource::parse(const std::string& text, std::st
     return out;
 }
 
-ShaderLibrary::~ShaderLibrary()
+namespace {
+
+// A shader object of the parts; 0 when it fails, with what went wrong in *why: ": cannot
+// create a shader object", or ":" and the compiler's log on lines of its own.
+GLuint compileParts(bool vertex, const std::string& head, const std::string& prelude, const std::string& body,
+                    std::string* why)
 {
-    for (const auto& [name, shader] : m_functions)
+    const char* parts[] = {head.c_str(), prelude.c_str(), body.c_str()};
+    GLuint shader = glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+    if (!shader) {
+        if (why)
+            *why = ": cannot create a shader object";
+        return 0;
+    }
+    glShaderSource(shader, 3, parts, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        if (why)
+            *why = ":\n" + shaderLog(shader);
         glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
 }
+
+} // namespace
+
+ShaderLibrary::~ShaderLibrary() = default;
 
 std::unique_ptr<ShaderLibrary> ShaderLibrary::compile(const std::string& text, std::string* error)
 {
@@ -104,29 +129,20 @@ std::unique_ptr<ShaderLibrary> ShaderLibrary::compile(const std::string& text, s
         return nullptr;
     }
     std::unique_ptr<ShaderLibrary> lib(new ShaderLibrary);
+    lib->m_prelude = "#line 1 0\n" + source->prelude;
     std::string messages;
-    const std::string preludeText = "#line 1 0\n" + source->prelude;
     for (const auto& s : source->sections) {
         const bool vertex = s.name[0] == 'v';
-        const std::string head = std::string("#version 330 core\n#define GLIMFEN_") +
-                                 (vertex ? "VERTEX" : "FRAGMENT") + " 1\n";
-        const std::string body = "#line " + std::to_string(s.firstLine) + " 0\n" + s.text;
-        const char* parts[] = {head.c_str(), preludeText.c_str(), body.c_str()};
-        GLuint shader = glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+        Function f{std::string("#version 330 core\n#define GLIMFEN_") + (vertex ? "VERTEX" : "FRAGMENT") + " 1\n",
+                   "#line " + std::to_string(s.firstLine) + " 0\n" + s.text};
+        std::string why;
+        const GLuint shader = compileParts(vertex, f.head, lib->m_prelude, f.body, &why);
         if (!shader) {
-            messages += "section " + s.name + ": cannot create a shader object\n";
+            messages += "section " + s.name + why + "\n";
             continue;
         }
-        glShaderSource(shader, 3, parts, nullptr);
-        glCompileShader(shader);
-        GLint ok = GL_FALSE;
-        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            messages += "section " + s.name + ":\n" + shaderLog(shader) + "\n";
-            glDeleteShader(shader);
-            continue;
-        }
-        lib->m_functions[s.name] = shader;
+        glDeleteShader(shader);
+        lib->m_functions.emplace(s.name, std::move(f));
     }
     if (!messages.empty()) {
         if (error)
@@ -136,16 +152,16 @@ std::unique_ptr<ShaderLibrary> ShaderLibrary::compile(const std::string& text, s
     return lib;
 }
 
-std::uint32_t ShaderLibrary::function(const std::string& name) const
+std::uint32_t ShaderLibrary::compileFunction(const std::string& name) const
 {
     const auto it = m_functions.find(name);
-    return it == m_functions.end() ? 0 : it->second;
+    return it == m_functions.end() ? 0 : compileParts(isVertex(name), it->second.head, m_prelude, it->second.body, nullptr);
 }
 
 std::vector<std::string> ShaderLibrary::names() const
 {
     std::vector<std::string> out;
-    for (const auto& [name, shader] : m_functions)
+    for (const auto& [name, function] : m_functions)
         out.push_back(name);
     return out;
 }

@@ -1,6 +1,9 @@
 #pragma once
-// The compiled shader library: every section of Shaders.glsl compiled once, looked up by
-// function name. Sections and the prelude are described at the top of Shaders.glsl.
+// The shader library: every section of Shaders.glsl compiled once when it is made, so a
+// broken source is found before the native renderer is chosen, and then compiled again
+// on demand, by function name, for the pipelines that link it. The compiled objects are
+// not kept: the compiler's tree for every section would stay in memory for the life of
+// the process. Sections and the prelude are described at the top of Shaders.glsl.
 
 #include <cstdint>
 #include <map>
@@ -36,14 +39,23 @@ public:
     // with the compiler's messages (every failing section) in *error.
     static std::unique_ptr<ShaderLibrary> compile(const std::string& text, std::string* error);
 
-    // The compiled shader object of a function, 0 when the library has none by that name.
-    std::uint32_t function(const std::string& name) const;
+    // Whether the library has a function by that name.
+    bool has(const std::string& name) const { return m_functions.count(name) != 0; }
+    // A new shader object of the function, compiled with the current GL context, for the
+    // caller to delete (once linked); 0 when the library has none by that name.
+    std::uint32_t compileFunction(const std::string& name) const;
     bool isVertex(const std::string& name) const { return !name.empty() && name[0] == 'v'; }
     std::vector<std::string> names() const;
 
 private:
     ShaderLibrary() = default;
-    std::map<std::string, std::uint32_t> m_functions;
+    // Each function's source parts: the version and stage head, the prelude, the section.
+    struct Function {
+        std::string head;
+        std::string body;
+    };
+    std::string m_prelude;
+    std::map<std::string, Function> m_functions;
 };
 
 // Where Shaders.glsl is: $GLIMFEN_SHADERS when set (a file path; for tests), else the

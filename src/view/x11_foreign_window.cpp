@@ -1,6 +1,7 @@
 #include "view/x11_foreign_window.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +117,8 @@ double desktopScale(const char* resources)
 
 X11ForeignWindow::~X11ForeignWindow()
 {
+    if (m_gc)
+        XFreeGC(m_display, static_cast<GC>(m_gc));
     if (XErrors::watched == this)
         XErrors::watched = nullptr;
     XSetErrorHandler(XErrors::previous);
@@ -148,6 +151,37 @@ void X11ForeignWindow::fillBlack()
     XFillRectangle(m_display, m_window, gc, 0, 0, unsigned(m_width), unsigned(m_height));
     XFreeGC(m_display, gc);
     XFlush(m_display);
+}
+
+bool X11ForeignWindow::putImage(const void* rows, int width, int height, int bytesPerLine)
+{
+    if (m_gone || m_raster == Raster::unusable)
+        return false;
+    if (m_raster == Raster::unknown) {
+        XWindowAttributes attrs{};
+        const bool rgb = XGetWindowAttributes(m_display, m_window, &attrs) && attrs.visual &&
+                         attrs.visual->c_class == TrueColor && (attrs.depth == 24 || attrs.depth == 32) &&
+                         attrs.visual->red_mask == 0xff0000 && attrs.visual->green_mask == 0xff00 &&
+                         attrs.visual->blue_mask == 0xff;
+        m_raster = rgb ? Raster::usable : Raster::unusable;
+        if (!rgb)
+            return false;
+        m_visual = attrs.visual;
+        m_depth = attrs.depth;
+        m_gc = XCreateGC(m_display, m_window, 0, nullptr);
+    }
+    XImage* image = XCreateImage(m_display, static_cast<Visual*>(m_visual), unsigned(m_depth), ZPixmap, 0,
+                                 static_cast<char*>(const_cast<void*>(rows)), unsigned(width), unsigned(height), 32,
+                                 bytesPerLine);
+    if (!image)
+        return false;
+    // The rows are in this machine's byte order; Xlib swaps for a server of the other.
+    image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    XPutImage(m_display, m_window, static_cast<GC>(m_gc), image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+    image->data = nullptr; // the caller's
+    XDestroyImage(image);
+    XFlush(m_display);
+    return true;
 }
 
 std::unique_ptr<GlxWindowContext> X11ForeignWindow::makeGlContext(std::string* why)

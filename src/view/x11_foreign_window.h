@@ -49,6 +49,10 @@ public:
     std::unique_ptr<GlxWindowContext> makeGlContext(std::string* why);
     // Paints the window black with plain X (for when there is no GL).
     void fillBlack();
+    // Puts rows of 32-bit pixels 0xffRRGGBB (native byte order) at the window's top-left
+    // corner with plain X; false when the window's visual is not 24-bit TrueColor with
+    // the usual red, green and blue masks (draw with GL then) or the window is gone.
+    bool putImage(const void* rows, int width, int height, int bytesPerLine);
 
 private:
     X11ForeignWindow() = default;
@@ -59,6 +63,12 @@ private:
     int m_width = 0, m_height = 0;
     double m_scale = 1;
     bool m_gone = false;
+    // putImage's: the window's visual, checked once, and the GC it draws with.
+    enum class Raster { unknown, usable, unusable };
+    Raster m_raster = Raster::unknown;
+    void* m_visual = nullptr; // Visual*
+    int m_depth = 0;
+    void* m_gc = nullptr; // GC
 };
 
 // The desktop's pixels per point from the X resources (the RESOURCE_MANAGER text):

@@ -168,6 +168,43 @@ TEST(CpuBudget, ALevelDearerThanPredictedIsNotRetriedForever)
     }
 }
 
+// On a software rasterizer a scale-1 style starts at its floor's scale: drawn at full
+// scale it would cost several times the budget until the first readings brought it down.
+// A cheap one climbs back, one step at a time, and not before the long first hold.
+TEST(CpuBudget, ScaleOneStylesStartAtTheirFloorOnSoftwareGl)
+{
+    const struct {
+        double renderScale;
+        bool startAtFloor;
+        double startScale; // the factor on the render scale it starts at
+    } cases[] = {{1.0, true, 0.5}, {1.0, false, 1.0}, {0.5, true, 1.0}, {0.25, true, 1.0}};
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.renderScale) + (c.startAtFloor ? " at floor" : " at top");
+        CpuBudget b;
+        b.configure(25, c.renderScale, 0.5, 24, c.startAtFloor);
+        EXPECT_NEAR(b.level().scale, c.startScale, 1e-9) << what;
+        EXPECT_EQ(b.level().fps, 24) << what;
+        // Cheap even at the top: it ends there, its first step not before the long hold.
+        const Trace r = simulate(b, SimulatedStyle{2, 4, c.renderScale}, 300);
+        EXPECT_EQ(b.levelIndex(), 0u) << what;
+        if (c.startScale < 1) {
+            std::size_t firstStep = 0;
+            while (firstStep < r.level.size() && r.level[firstStep] == r.level.front())
+                ++firstStep;
+            EXPECT_GE(firstStep + 1, std::size_t(CpuBudget::firstHoldAtFloor)) << what;
+        }
+    }
+    // Another style (a new ladder) starts at its floor again; the same settings keep the level.
+    CpuBudget b;
+    b.configure(25, 1.0, 0.5, 24, true);
+    simulate(b, SimulatedStyle{2, 4, 1.0}, 300);
+    ASSERT_EQ(b.levelIndex(), 0u);
+    b.configure(25, 1.0, 0.5, 24, true);
+    EXPECT_EQ(b.levelIndex(), 0u);
+    b.configure(25, 1.0, 0.5, 30, true);
+    EXPECT_NEAR(b.level().scale, 0.5, 1e-9);
+}
+
 TEST(CpuBudget, OffOrAPauseIsNoReading)
 {
     const SimulatedStyle dear{20, 100, 1.0};

@@ -33,7 +33,7 @@ PANEL_SYMBOLS = ["arrow.down.circle", "checkmark", "chevron.left", "moon.stars",
 
 def expected_files():
     files = {
-        "bin/glimfen-desktop", "bin/glimfen-render",
+        "bin/glimfen-desktop", "bin/glimfen-render", "lib/glimfen-desktop/glimfen-desktop-web.so",
         "libexec/glimfen-desktop/saver/glimfen-saver",
         "libexec/glimfen-desktop/saver/VERSION",
         "libexec/glimfen-desktop/saver/resources/shaders/Shaders.glsl",
@@ -173,6 +173,20 @@ def scenario_run(tmp):
     log_text = desktop.text()
     check("missing" not in log_text and "stay black" not in log_text,
           f"no resource was missing: {log_text[-400:]}")
+
+    # The web page from the stage: the program opens the web host's library from
+    # lib/glimfen-desktop/ and the page draws (its console names the style).
+    web_env = {"QT_LOGGING_RULES": "glimfen.desktop.page.info=true"}
+    if os.geteuid() == 0:
+        web_env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"  # Chromium's sandbox refuses root
+    web = gt.Desktop(os.path.join(root, "bin/glimfen-desktop"), "--renderer=web", style=None, env=web_env,
+                     unset=("GLIMFEN_SHADERS",), name="the staged program on the web page",
+                     log_path=os.path.join(tmp, "web.log"), cwd=elsewhere)
+    try:
+        check(wait_until(lambda: re.search(r"page \S+: style \S+$", web.text(), re.M), 90),
+              f"the staged program shows the web page: {web.text()[-400:]}")
+    finally:
+        web.stop()
 
     # The saver folder copied elsewhere, and XScreenSaver's link to the staged one.
     copy = os.path.join(tmp, "copied-saver")

@@ -17,8 +17,9 @@ TEST(Device, HeadlessDeviceAndLibraryAreAvailable)
     const ShaderLibrary* lib = Device::shared()->library();
     ASSERT_NE(lib, nullptr);
     for (const char* f : {"vfull", "vpart", "fpart", "f_fadeboard", "f_plain", "f_board"})
-        EXPECT_NE(lib->function(f), 0u) << f;
-    EXPECT_EQ(lib->function("f_no_such_style"), 0u);
+        EXPECT_TRUE(lib->has(f)) << f;
+    EXPECT_FALSE(lib->has("f_no_such_style"));
+    EXPECT_EQ(lib->compileFunction("f_no_such_style"), 0u);
     // A context can be handed over only before the device exists.
     EXPECT_FALSE(Device::useContext(nullptr));
 }
@@ -94,6 +95,27 @@ TEST(Device, TwoRenderersShareOnePipelinePerKey)
     EXPECT_EQ(c.bg->particlePipeline().get(), e.bg->particlePipeline().get()); // both "over"
     EXPECT_EQ(c.bg->pipeline().get(), e.bg->pipeline().get());                 // both f_plain
     EXPECT_EQ(c.bg->boardFadePipeline(), nullptr);
+}
+
+// A style no longer shown keeps no program: its pipelines go with the last renderer that
+// held them, and the next one to ask links them again.
+TEST(Device, PipelinesNoRendererHoldsAreReleasedAndLinkedAgain)
+{
+    Device* d = Device::shared();
+    ASSERT_NE(d, nullptr);
+    const std::size_t before = d->pipelineCount();
+    {
+        Renderer r(64, 64);
+        r.bg->apply(settingsFor("flow"));
+        ASSERT_NE(r.bg->pipeline(), nullptr);
+        EXPECT_GT(d->pipelineCount(), before);
+        r.bg->apply(settingsFor("mesh"));
+        Renderer other(64, 64);
+        other.bg->apply(settingsFor("flow"));
+        ASSERT_NE(other.bg->pipeline(), nullptr);
+        EXPECT_EQ(other.bg->pipeline()->key(), "vfull/f_board/none/80/false");
+    }
+    EXPECT_EQ(d->pipelineCount(), before);
 }
 
 TEST(Device, FrameBufferGrowsToTwiceTheNeedAndRotates)

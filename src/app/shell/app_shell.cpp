@@ -197,7 +197,7 @@ void AppShell::launch()
     connect(&model, &PanelModel::pausedChanged, this, [this, &model] { m_tray->setPaused(model.paused()); });
     m_tray->show();
 
-    // 2. The panel.
+    // 2. What the panel's buttons do (its window is made when it is first shown).
     m_actions = std::make_unique<PanelActions>();
     m_actions->onStrips = [this] { showStrips(); };
     m_actions->onSaver = installSaver;
@@ -219,13 +219,6 @@ void AppShell::launch()
             else
                 qWarning("glimfen-desktop: plasmashell did not take the wallpaper plugin: %s", qPrintable(why));
         };
-    m_panel = std::make_unique<PanelWindow>();
-    m_panel->onQuit = [this] { quit(); };
-    prepareEngine(*m_panel->engine());
-    m_panel->setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&model)},
-                                   {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_actions.get())}});
-    m_panel->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/PanelView.qml")));
-
     QPointer<AppShell> self(this);
     // 3. Screens added, removed or moved refresh the editor's list.
     m_controller->onScreensChanged = [self] {
@@ -281,15 +274,29 @@ void AppShell::honourOpenOnLaunch()
     });
 }
 
+PanelWindow& AppShell::panelWindow()
+{
+    if (!m_panel) {
+        m_panel = std::make_unique<PanelWindow>();
+        m_panel->onQuit = [this] { quit(); };
+        prepareEngine(*m_panel->engine());
+        m_panel->setInitialProperties(
+            {{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panelModel())},
+             {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_actions.get())}});
+        m_panel->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/PanelView.qml")));
+    }
+    return *m_panel;
+}
+
 void AppShell::togglePanel()
 {
-    if (m_panel->isVisible()) {
+    if (m_panel && m_panel->isVisible()) {
         m_panel->hide();
         return;
     }
     // The click on the tray icon took the focus from the open panel, which hid itself:
     // that click meant "close".
-    if (m_panel->justHidByFocusLoss())
+    if (m_panel && m_panel->justHidByFocusLoss())
         return;
     showPanel();
 }
@@ -297,17 +304,18 @@ void AppShell::togglePanel()
 void AppShell::showPanel()
 {
     panelModel().refreshStatus();
+    PanelWindow& panel = panelWindow();
     QRect anchor = m_tray ? m_tray->geometry() : QRect();
     if (!anchor.isValid() || anchor.isEmpty()) {
         // Wayland tells a client neither the pointer nor where its tray icon is: centred
         // on the primary screen there.
         if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && QGuiApplication::primaryScreen())
-            anchor = QRect(QGuiApplication::primaryScreen()->geometry().center() - QPoint(0, m_panel->height() / 2),
+            anchor = QRect(QGuiApplication::primaryScreen()->geometry().center() - QPoint(0, panel.height() / 2),
                            QSize(1, 1));
         else
             anchor = QRect(QCursor::pos(), QSize(1, 1));
     }
-    m_panel->showAt(anchor);
+    panel.showAt(anchor);
 }
 
 void AppShell::showStrips()
@@ -330,7 +338,7 @@ void AppShell::openPanel()
 {
     if (m_strips)
         m_strips->close();
-    if (!m_panel->isVisible())
+    if (!m_panel || !m_panel->isVisible())
         togglePanel();
 }
 

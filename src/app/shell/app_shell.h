@@ -3,10 +3,13 @@
 // the panel and the edge-strips window, and the control interface through which later
 // starts and the defaults command reach it. Main thread only.
 //
-// Launch order: the tray icon, the panel window, the controller's screen-change hook,
-// the desktop windows, the update checks; then, once the event loop runs, one pass that
+// Launch order: the tray icon, the controller's screen-change hook, the desktop windows,
+// the update checks; then, once the event loop runs, one pass that
 // decides what runs and refreshes the installed screen saver; then a one-shot
 // "openOnLaunch" request, 1.0 s later.
+//
+// The panel's and the editor's windows, each with its QML engine, are made when first
+// shown (a run where nobody opens them never loads the QML engine), then kept.
 
 #include <memory>
 
@@ -54,13 +57,13 @@ public:
     void quit();
 
     DesktopController& controller() { return *m_controller; }
-    PanelWindow& panel() { return *m_panel; }
     // The panel's model and the editor's, each made on first use.
     PanelModel& panelModel();
     StripsModel& stripsModel();
 
 private:
     void honourOpenOnLaunch();
+    PanelWindow& panelWindow();
 
     ControlService& m_control;
     Options m_options;
