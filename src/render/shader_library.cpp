@@ -135,10 +135,10 @@ std::unique_ptr<ShaderLibrary> ShaderLibrary::compile(const std::string& text, s
         const bool vertex = s.name[0] == 'v';
         Function f{std::string("#version 330 core\n#define GLIMFEN_") + (vertex ? "VERTEX" : "FRAGMENT") + " 1\n",
                    "#line " + std::to_string(s.firstLine) + " 0\n" + s.text};
-        std::string why;
-        const GLuint shader = compileParts(vertex, f.head, lib->m_prelude, f.body, &why);
+        std::string compileError;
+        const GLuint shader = compileParts(vertex, f.head, lib->m_prelude, f.body, &compileError);
         if (!shader) {
-            messages += "section " + s.name + why + "\n";
+            messages += "section " + s.name + compileError + "\n";
             continue;
         }
         glDeleteShader(shader);
