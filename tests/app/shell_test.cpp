@@ -168,5 +168,9 @@ TEST(StillReasons, SaysWhenTheCpuBudgetLowersQuality)
         const QStringList want = budget > 0 ? QStringList{"Software rendering: quality lowered to save power"}
                                             : QStringList{};
         EXPECT_EQ(stillReasonLines(*rig.controller), want) << budget;
+        // A screen that draws nothing shows no quality, lowered or not.
+        rig.coverage->iconsAt[{0, 0}] = glimfen::IconCover{"xfdesktop", false};
+        rig.coverage->onChanged();
+        EXPECT_EQ(stillReasonLines(*rig.controller).filter("quality"), QStringList{}) << budget;
     }
 }

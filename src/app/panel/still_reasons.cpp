@@ -101,7 +101,10 @@ QStringList stillReasonLines(DesktopController& controller)
     for (const auto& w : controller.windows())
         screens.push_back({w->frame(), controller.stillness(*w), controller.iconsOver(*w)});
     QStringList lines = stillReasonLines(controller.stillness(), screens);
-    if (controller.qualityLowered() && controller.stillness() == Stillness::running)
+    // Only a screen that draws shows the lowered quality.
+    const bool drawing = std::any_of(screens.begin(), screens.end(),
+                                     [](const ScreenStillness& s) { return s.why == Stillness::running; });
+    if (controller.qualityLowered() && controller.stillness() == Stillness::running && drawing)
         lines << QStringLiteral("Software rendering: quality lowered to save power");
     return lines;
 }
