@@ -40,6 +40,9 @@ as_test_user=()
 if [ "$(id -u)" -eq 0 ]; then
   id -u "$test_user" >/dev/null 2>&1 || { echo "gnome_session: no user $test_user (scripts/setup makes it)" >&2; exit 1; }
   as_test_user=(runuser -u "$test_user" --)
+  # The shell starts Xwayland as that user, in the folder every X server shares: on a fresh
+  # machine no X server has made it yet.
+  install -d -m 1777 /tmp/.X11-unix
 fi
 
 # Two buses any local user may use: the shell's user and the caller's.
