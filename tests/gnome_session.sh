@@ -80,10 +80,14 @@ done
 shell_home="$tmp/shell"
 mkdir -p "$shell_home/run" "$shell_home/config/glib-2.0/settings" "$shell_home/data/gnome-shell/extensions"
 chmod 700 "$shell_home/run"
+# The stock background is one plain colour (GNOME's own default blue), whatever picture the
+# release ships, so that a test can tell it from the program's.
+keyfile="$shell_home/config/glib-2.0/settings/keyfile"
+printf "[org/gnome/desktop/background]\npicture-options='none'\ncolor-shading-type='solid'\nprimary-color='#023c88'\n" >"$keyfile"
 if [ -n "$extension" ]; then
   cp -r "$extension" "$shell_home/data/gnome-shell/extensions/"
   uuid=$(basename "$extension")
-  [ -n "$enable" ] && printf "[org/gnome/shell]\nenabled-extensions=['%s']\n" "$uuid" >"$shell_home/config/glib-2.0/settings/keyfile"
+  [ -n "$enable" ] && printf "[org/gnome/shell]\nenabled-extensions=['%s']\n" "$uuid" >>"$keyfile"
 fi
 # Screenshots are written by the shell, as its user.
 mkdir -p "$tmp/shots"

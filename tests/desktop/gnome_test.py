@@ -176,9 +176,10 @@ def scenario_extension():
         check(change > 0.05, f"{screen} changed with the style ({change:.3f})")
 
     # The windows are in no list: not in Alt+Tab, not in the overview, not the app's.
+    # Alt+Tab shows the normal tab list less the windows that skip the taskbar (its module
+    # cannot be reached from Eval on GNOME 45 and later, where the shell is ES modules).
     facts = shell_eval(desktop_windows_js(
-        "[w.skip_taskbar, imports.ui.altTab.getWindows(null).includes(w) "
-        "|| global.display.get_tab_list(Meta.TabList.NORMAL, null).includes(w), "
+        "[w.skip_taskbar, global.display.get_tab_list(Meta.TabList.NORMAL, null).includes(w), "
         "w.get_compositor_private().visible, w.is_on_all_workspaces()]"))
     check(len(facts) == 2, f"two desktop windows: {facts}")
     for skip, tab, visible, sticky in facts:
