@@ -225,9 +225,14 @@ std::optional<IconCover> DesktopController::iconsOver(DesktopWindow& window)
 
 void DesktopController::updateRunning()
 {
-    for (auto& w : m_windows)
-        if (!w->host().isVisible())
+    for (auto& w : m_windows) {
+        const std::optional<IconCover> icons = iconsOver(*w);
+        const bool givesWay = icons && icons->givesWay;
+        if (givesWay && w->host().isVisible())
+            w->host().withdraw();
+        else if (!givesWay && !w->host().isVisible())
             w->host().orderFront();
+    }
 
     bool anyRuns = false;
     for (auto& w : m_windows) {

@@ -37,6 +37,9 @@ public:
     virtual bool isVisible() const = 0;
     // Map the window (below everything else, as a desktop window is).
     virtual void orderFront() = 0;
+    // Unmap the window, keeping it for a later orderFront. Only the X11 host is ever asked
+    // (its window manager may keep ours above the desktop's icons).
+    virtual void withdraw() {}
     // Unmap and destroy the native window.
     virtual void close() = 0;
     // Some of the window can be seen as far as the window system tells (mapped, not

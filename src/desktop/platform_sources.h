@@ -74,6 +74,9 @@ public:
 struct IconCover {
     QString program;               // its name, as in "xfdesktop"
     bool needsCompositing = false; // see-through, but nothing composites it
+    // The window manager keeps our window above these icons whatever it is asked: ours
+    // gives way (is taken off the screen) while they are there, so the icons show.
+    bool givesWay = false;
     friend bool operator==(const IconCover&, const IconCover&) = default;
 };
 

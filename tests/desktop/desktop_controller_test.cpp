@@ -160,6 +160,22 @@ TEST(DesktopController, AScreenUnderOpaqueIconsPausesAloneAndSaysWhose)
     EXPECT_EQ(rig.controller->iconsOver(under), std::nullopt);
 }
 
+TEST(DesktopController, AWindowGivingWayToIconsIsWithdrawnUntilTheyGo)
+{
+    Rig rig(twoScreens());
+    rig.controller->start();
+    rig.coverage->iconsAt[{1920, 0}] = IconCover{"gjs", false, true};
+    rig.coverage->onChanged();
+    EXPECT_EQ(rig.running(), (std::vector<bool>{true, false}));
+    EXPECT_TRUE(rig.hostOf(0).visible);
+    EXPECT_FALSE(rig.hostOf(1).visible);
+    EXPECT_FALSE(rig.hostOf(1).closed);  // kept for when the icons go
+    rig.coverage->iconsAt.clear();
+    rig.coverage->onChanged();
+    EXPECT_TRUE(rig.hostOf(1).visible);
+    EXPECT_EQ(rig.running(), (std::vector<bool>{true, true}));
+}
+
 TEST(DesktopController, PowerSaverPausesEverythingUntilItEnds)
 {
     Rig rig(twoScreens());

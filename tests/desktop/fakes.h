@@ -102,6 +102,7 @@ struct FakeHost : WindowHost {
     QRect geometry() const override { return placed; }
     bool isVisible() const override { return visible; }
     void orderFront() override { visible = true; }
+    void withdraw() override { visible = false; }
     void close() override
     {
         visible = false;

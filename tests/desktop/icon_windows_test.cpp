@@ -30,6 +30,7 @@ TEST(IconWindows, WhichScreensTheIconsHide)
         QRect screen;
         bool compositing;
         std::optional<IconCover> want;
+        std::vector<std::uint32_t> givenWay = {};
     };
     const Case cases[] = {
         {"nothing but ours", {ours(1, whole)}, whole, true, std::nullopt},
@@ -51,9 +52,14 @@ TEST(IconWindows, WhichScreensTheIconsHide)
          true, IconCover{"xfdesktop", false}},
         {"ours not mapped (yet): any opaque one hides the screen", {opaque(2, whole)}, whole, true,
          IconCover{"xfdesktop", false}},
+        {"see-through icons ours is kept above: ours gives way", {argb(2, whole, "gjs"), ours(1, whole)}, whole,
+         true, IconCover{"gjs", false, true}, {2}},
+        {"and stays away, withdrawn", {argb(2, whole, "gjs")}, whole, true, IconCover{"gjs", false, true}, {2}},
+        {"giving way on their monitor only", {argb(2, right, "gjs")}, left, true, std::nullopt, {2}},
+        {"their window gone: nothing to give way to", {ours(1, whole)}, whole, true, std::nullopt, {2}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(iconsCovering(c.stack, c.screen, c.compositing), c.want) << c.what;
+        EXPECT_EQ(iconsCovering(c.stack, c.screen, c.compositing, c.givenWay), c.want) << c.what;
 }
 
 TEST(IconWindows, OursGoesBelowEveryIconWindowOverItsScreenOnlyWhenItIsAbove)

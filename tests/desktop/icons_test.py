@@ -144,9 +144,10 @@ def start_host(home, name):
     return host
 
 
-def check_below(program, when):
+def check_below(program, when, d):
     check(wait_until(lambda: ours_below(program), 20) is not None,
-          f"{when}: our window is below {program}'s: {[(hex(w), p.strip()) for w, p, _ in stacking()]}")
+          f"{when}: our window is below {program}'s: {[(hex(w), p.strip()) for w, p, _ in stacking()]}\n"
+          + "\n".join(line for line in d.text().splitlines() if " frame " not in line)[-3000:])
 
 
 # --- pictures -----------------------------------------------------------------------
@@ -265,7 +266,7 @@ def scenario_seethrough():
         check(looks_like_ours(reference[0]), f"our picture shows: {gt.mean_rgb(reference[0], *REST)}")
 
         host = start_host(home, "seethrough")
-        check_below("nemo-desktop", "nemo-desktop started after ours")
+        check_below("nemo-desktop", "nemo-desktop started after ours", d)
         check_running(d, "under see-through icons")
         check("nemo-desktop's desktop window" in d.text() and "see-through" in d.text(),
               "the log names the icon window and how it looks")
@@ -274,14 +275,14 @@ def scenario_seethrough():
         # File managers make their desktop window again (a monitor change, a restart).
         stop_host(host, "nemo-desktop")
         host = start_host(home, "seethrough")
-        check_below("nemo-desktop", "nemo-desktop restarted")
+        check_below("nemo-desktop", "nemo-desktop restarted", d)
         check_running(d, "under the restarted icons")
         check_icons_over_picture(reference, "seethrough-restart", "after a restart")
 
         # The other order: the icons are there before ours starts.
         check(d.stop() == 0, "SIGTERM stops the program cleanly")
         d = start_desktop()
-        check_below("nemo-desktop", "ours started after nemo-desktop")
+        check_below("nemo-desktop", "ours started after nemo-desktop", d)
         check_running(d, "started under the icons")
         check_icons_over_picture(reference, "seethrough-before", "started before ours")
 
@@ -325,33 +326,60 @@ def scenario_gnome():
     def icons_window():
         return any('"gjs"' in p.lower() and desk for _, p, desk in stacking())
 
+    def icons_in_front(when, given_way_before):
+        """GNOME Shell 43 lowers ours below the icons; later ones keep their desktop windows
+        in an order of their own whatever they are asked, and ours gives way to the icons
+        (taken off the screen, drawing nothing, GNOME's own desktop shows). Either way the
+        icons stay in front. Whether ours went below."""
+        check(wait_until(lambda: ours_below("gjs") or d.text().count("ours gives way") > given_way_before, 20),
+              f"{when}: ours goes below GNOME's icons or gives way: {stacking()}\n{d.text()}")
+        if d.text().count("ours gives way") == given_way_before:
+            check_below("gjs", when, d)
+            check_running(d, f"{when}: under GNOME's icons")
+            return True
+        check(wait_until(lambda: not gt.desktop_windows(), 10), f"{when}: our window is taken off the screen")
+        check(wait_until(lambda: gt.running_screens(d) == set(), 10), f"{when}: and draws nothing")
+        check(differing(theirs, shot("gnome-given-way"), REST, 3) < 50, f"{when}: GNOME's own desktop shows")
+        return False
+
     try:
         if not wait_until(icons_window, 60):
             fail(f"GNOME Shell shows no desktop icons window: {shell.text()[-3000:]}")
         time.sleep(2)
         run("xdotool", "key", "Escape")  # out of the overview it starts in
+        theirs = None
+
+        def settled():  # the overview's closing animation over
+            nonlocal theirs
+            before, theirs = theirs, shot("gnome-theirs")
+            return before and differing(before, theirs, REST, 3) < 50
+        check(wait_until(settled, 20, step=0.5), "GNOME's desktop shows, out of the overview")
+
         d = start_desktop()
-        check_below("gjs", "ours started after GNOME's icons")
-        check_running(d, "under GNOME's icons")
-        icons = frames("gnome-icons")
+        below = icons_in_front("ours started after GNOME's icons", 0)
+        if below:
+            icons = frames("gnome-icons")
+        else:
+            text = wait_until(lambda: (lambda s: s if "GNOME's icons stay in front" in s else None)(status(d)), 10)
+            check(text is not None, f"the panel's status says why: {status(d)!r}")
 
         extension(False)
         check(wait_until(lambda: not icons_window(), 20), "the extension switched off takes its window away")
         check_running(d, "without GNOME's icons")
         reference = frames("gnome-alone")
         check(looks_like_ours(reference[0]), f"our picture shows: {gt.mean_rgb(reference[0], *REST)}")
-        noise = differing(reference[0], reference[1], ICONS, 30)
-        shown = differing(reference[0], icons[0], ICONS, 30)
-        print(f"icon corner: {shown} px differ from ours alone ({noise} between two frames of ours)")
-        check(shown > 3 * noise + 300, "started before ours: the icons show in the corner")
-        check(differing(icons[0], icons[1], REST, 3) >= 50 and looks_like_ours(icons[0]),
-              "and the rest of the screen is our moving picture")
+        if below:
+            noise = differing(reference[0], reference[1], ICONS, 30)
+            shown = differing(reference[0], icons[0], ICONS, 30)
+            print(f"icon corner: {shown} px differ from ours alone ({noise} between two frames of ours)")
+            check(shown > 3 * noise + 300, "started before ours: the icons show in the corner")
+            check(differing(icons[0], icons[1], REST, 3) >= 50 and looks_like_ours(icons[0]),
+                  "and the rest of the screen is our moving picture")
 
         extension(True)
         check(wait_until(icons_window, 30), "switched on again, the icons' window is back")
-        check_below("gjs", "GNOME's icons started after ours")
-        check_running(d, "under GNOME's icons again")
-        check_icons_over_picture(reference, "gnome-after", "GNOME's icons started after ours")
+        if icons_in_front("GNOME's icons started after ours", d.text().count("ours gives way")):
+            check_icons_over_picture(reference, "gnome-after", "GNOME's icons started after ours")
     finally:
         if d:
             d.stop()
@@ -369,7 +397,7 @@ def scenario_opaque(name):
         time.sleep(1)
         theirs = shot(f"{name}-alone")
         d = start_desktop()
-        check_below(program, f"ours started after {program}")
+        check_below(program, f"ours started after {program}", d)
         check_covered(d, program, f"under {program}'s icons")
         covered = shot(f"{name}-covered")
         check(differing(theirs, covered, REST, 3) < 50, f"{program}'s desktop still shows, ours stays under it")
@@ -383,7 +411,7 @@ def scenario_opaque(name):
 
         # Theirs after ours: ours goes below it at once, and stands still again.
         host = start_host(home, name)
-        check_below(program, f"{program} started after ours")
+        check_below(program, f"{program} started after ours", d)
         check_covered(d, program, f"{program} started after ours")
         check(differing(theirs, shot(f"{name}-after"), REST, 3) < 50, f"{program}'s desktop shows, not ours")
 
@@ -393,7 +421,7 @@ def scenario_opaque(name):
             if "_NET_WM_WINDOW_TYPE_DESKTOP" in run("xprop", "-id", wid, "_NET_WM_WINDOW_TYPE", check_rc=False):
                 run("xdotool", "windowraise", wid)
         check(wait_until(lambda: d.text().count("goes below") > asked, 10), "ours raised over the icons is seen")
-        check_below(program, "ours raised over the icons")
+        check_below(program, "ours raised over the icons", d)
         check(wait_until(lambda: gt.running_screens(d) == set(), 20), "and it still stands still")
     finally:
         if d:

@@ -22,8 +22,17 @@ QString allText(Stillness s)
     }
 }
 
+// GNOME's desktop icons are drawn by a gjs process (the Desktop Icons extension's).
+QString iconsOwner(const QString& program)
+{
+    return program == QLatin1String("gjs") ? QStringLiteral("GNOME") : program;
+}
+
 QString iconsText(const std::optional<IconCover>& icons)
 {
+    if (icons && icons->givesWay)
+        return QStringLiteral("%1's icons stay in front: the window manager will not put the picture below them")
+            .arg(icons->program.isEmpty() ? QStringLiteral("another program") : iconsOwner(icons->program));
     if (!icons || icons->program.isEmpty())
         return QStringLiteral("another program's icons cover the background");
     return QStringLiteral("%1's icons cover the background").arg(icons->program);
@@ -46,6 +55,9 @@ QString iconsHint(const IconCover& icons)
         return QStringLiteral("LXDE/LXQt: turn off the file manager's \"manage desktop\", "
                               "or run %1 --desktop-off")
             .arg(p);
+    if (p == QLatin1String("gjs"))
+        return QStringLiteral("GNOME: turn the Desktop Icons extension off "
+                              "(gnome-extensions disable ding@rastersoft.com)");
     if (p == QLatin1String("nemo-desktop") || p == QLatin1String("nemo"))
         return QStringLiteral("Cinnamon: turn on the desktop's compositing, or "
                               "gsettings set org.nemo.desktop show-desktop-icons false");

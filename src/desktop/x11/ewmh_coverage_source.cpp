@@ -16,6 +16,8 @@ namespace glimfen {
 namespace {
 template <class T>
 using Reply = XcbReply<T>;
+// The time a window manager has to carry out a restack before it is taken as refused.
+constexpr qint64 answerMs = 5000;
 } // namespace
 
 bool spansScreen(const QRect& window, const QRect& screen)
@@ -31,6 +33,8 @@ EwmhCoverageSource::EwmhCoverageSource(std::shared_ptr<X11Events> x11) : m_x11(s
     m_coalesce.setSingleShot(true);
     m_coalesce.setInterval(0);
     connect(&m_coalesce, &QTimer::timeout, this, &EwmhCoverageSource::scan);
+    m_answerDue.setSingleShot(true);
+    connect(&m_answerDue, &QTimer::timeout, this, &EwmhCoverageSource::scan);
     if (!m_x11)
         return;
     xcb_connection_t* c = m_x11->connection();
@@ -99,7 +103,7 @@ bool EwmhCoverageSource::covered(const QRect& geometry)
 
 std::optional<IconCover> EwmhCoverageSource::iconsOver(const QRect& geometry)
 {
-    return iconsCovering(m_desktops, geometry, m_compositing);
+    return iconsCovering(m_desktops, geometry, m_compositing, m_givenWay);
 }
 
 void EwmhCoverageSource::scan()
@@ -224,9 +228,15 @@ void EwmhCoverageSource::scan()
             covering.push_back(rect);
         }
     }
+    // Their windows that went away take back ours giving way to them.
+    const std::vector<std::uint32_t> givenWay = m_givenWay;
+    std::erase_if(m_givenWay, [&](std::uint32_t id) {
+        return std::none_of(desktops.begin(), desktops.end(), [&](const StackedDesktop& d) { return d.id == id; });
+    });
     keepBelowIcons(desktops, wmRestacks && !fromTree);
 
-    const bool changed = covering != m_covering || desktops != m_desktops || m_compositing != m_compositingSeen;
+    const bool changed = covering != m_covering || desktops != m_desktops || m_compositing != m_compositingSeen ||
+                         givenWay != m_givenWay;
     // Said once for each icon window and how it looks (not again when only the order changed).
     std::vector<StackedDesktop> theirs;
     std::copy_if(desktops.begin(), desktops.end(), std::back_inserter(theirs), [](const auto& d) { return !d.ours; });
@@ -255,20 +265,27 @@ void EwmhCoverageSource::keepBelowIcons(const std::vector<StackedDesktop>& stack
     std::vector<std::uint32_t> order;
     for (const StackedDesktop& d : stack)
         order.push_back(d.id);
-    if (moves == m_asked && order == m_askedOrder)
+    if (moves == m_asked && order == m_askedOrder) {
+        // Nothing has moved since: once the window manager has had its time, it will not.
+        if (m_lastAskAt.isValid() && m_lastAskAt.elapsed() >= answerMs)
+            giveWay(stack);
+        else if (m_lastAskAt.isValid() && !m_answerDue.isActive())  // a timer may fire a little early
+            m_answerDue.start(int(answerMs - m_lastAskAt.elapsed()) + 1);
         return;
+    }
     // A window manager that puts ours back above the icons each time is not fought.
     if (!m_askedAt.isValid() || m_askedAt.elapsed() > 10000) {
         m_askedAt.start();
         m_asksSince = 0;
     }
     if (++m_asksSince > 5) {
-        if (m_asksSince == 6)
-            qInfo("glimfen-desktop: the window manager keeps our window above the desktop icons: left as it is");
+        giveWay(stack);
         return;
     }
     m_asked = moves;
     m_askedOrder = std::move(order);
+    m_lastAskAt.start();
+    m_answerDue.start(int(answerMs));
     xcb_connection_t* c = m_x11->connection();
     for (const Restack& m : moves) {
         const auto sibling = std::find_if(stack.begin(), stack.end(),
@@ -286,6 +303,22 @@ void EwmhCoverageSource::keepBelowIcons(const std::vector<StackedDesktop>& stack
         }
     }
     xcb_flush(c);
+}
+
+void EwmhCoverageSource::giveWay(const std::vector<StackedDesktop>& stack)
+{
+    for (const Restack& m : restacksNeeded(stack)) {
+        if (std::find(m_givenWay.begin(), m_givenWay.end(), m.sibling) != m_givenWay.end())
+            continue;
+        const auto sibling = std::find_if(stack.begin(), stack.end(),
+                                          [&](const StackedDesktop& d) { return d.id == m.sibling; });
+        qInfo("glimfen-desktop: the window manager keeps our window above %s's desktop icons: ours gives way "
+              "on that screen while they are there",
+              sibling != stack.end() ? qPrintable(sibling->program) : "another program");
+        m_givenWay.push_back(m.sibling);
+    }
+    m_asked.clear();
+    m_askedOrder.clear();
 }
 
 } // namespace glimfen

@@ -10,7 +10,9 @@
 // The same pass follows the file managers' desktop windows, which draw the desktop's icons
 // (icon_windows.h): our windows are kept directly below them (asked of the window manager
 // with _NET_RESTACK_WINDOW; without one, the stacking order of the root's children is read
-// and changed directly), and an opaque one holding a whole screen covers it. Whether a
+// and changed directly), and an opaque one holding a whole screen covers it. A window
+// manager that leaves ours above them (asked, the order stays as it was; or it puts ours
+// back each time) is not asked again: ours gives way on their screens while they are there. Whether a
 // compositing manager runs (the owner of _NET_WM_CM_S<screen>) is followed through XFixes.
 
 #include <memory>
@@ -42,6 +44,7 @@ public:
 private:
     void scan();
     void keepBelowIcons(const std::vector<StackedDesktop>& stack, bool byWindowManager);
+    void giveWay(const std::vector<StackedDesktop>& stack);
 
     std::shared_ptr<X11Events> m_x11;
     xcb_ewmh_connection_t m_ewmh{};
@@ -63,6 +66,9 @@ private:
     std::vector<std::uint32_t> m_askedOrder;
     QElapsedTimer m_askedAt;
     int m_asksSince = 0;
+    QElapsedTimer m_lastAskAt;
+    QTimer m_answerDue;  // a last look once the window manager has had its time to answer
+    std::vector<std::uint32_t> m_givenWay;  // their windows ours gives way to
     QTimer m_coalesce;
 };
 

@@ -1,5 +1,7 @@
 #include "desktop/x11/icon_windows.h"
 
+#include <algorithm>
+
 #include <QByteArray>
 #include <QList>
 
@@ -20,8 +22,14 @@ QString programOfClass(const QByteArray& wmClass)
 }
 
 std::optional<IconCover> iconsCovering(const std::vector<StackedDesktop>& stack, const QRect& screen,
-                                       bool compositing)
+                                       bool compositing, const std::vector<std::uint32_t>& givenWay)
 {
+    for (std::size_t i = stack.size(); i-- > 0;) {
+        const StackedDesktop& w = stack[i];
+        if (!w.ours && intersects(w.rect, screen) &&
+            std::find(givenWay.begin(), givenWay.end(), w.id) != givenWay.end())
+            return IconCover{w.program, false, true};
+    }
     // Our own window of this screen: an icon window below it hides nothing.
     std::size_t oursAt = 0;
     for (std::size_t i = 0; i < stack.size(); ++i)

@@ -38,8 +38,10 @@ QString programOfClass(const QByteArray& wmClass);
 
 // The icons that hide the whole screen: the topmost opaque icon window holding it
 // (`stack` is bottom to top). `compositing`: a compositing manager runs on the screen.
+// `givenWay`: icon windows the window manager will not put ours below; one of them over
+// the screen means ours gives way there.
 std::optional<IconCover> iconsCovering(const std::vector<StackedDesktop>& stack, const QRect& screen,
-                                       bool compositing);
+                                       bool compositing, const std::vector<std::uint32_t>& givenWay = {});
 
 // Our window `window` goes directly below `sibling`.
 struct Restack {

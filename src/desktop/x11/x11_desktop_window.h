@@ -23,6 +23,7 @@ public:
     QRect geometry() const override;
     bool isVisible() const override { return QWindow::isVisible(); }
     void orderFront() override;
+    void withdraw() override { hide(); }
     void close() override;
     bool isExposed() const override { return QWindow::isExposed(); }
     ViewSurface* surface() override { return this; }
