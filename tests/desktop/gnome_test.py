@@ -109,7 +109,18 @@ def running(settle=0.5, window=2.5):
 
 
 def program_pids():
-    return [int(p) for p in run("pgrep", "-f", "-x", f"{os.path.realpath(PROGRAM)}", check_rc=False).split()]
+    """The program's processes in this session (other tests may run the same program beside
+    it, each on a bus of its own)."""
+    ours = f"DBUS_SESSION_BUS_ADDRESS={os.environ['DBUS_SESSION_BUS_ADDRESS']}".encode()
+
+    def in_session(pid):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                return ours in f.read().split(b"\0")
+        except OSError:
+            return False
+    found = [int(p) for p in run("pgrep", "-f", "-x", f"{os.path.realpath(PROGRAM)}", check_rc=False).split()]
+    return [p for p in found if in_session(p)]
 
 
 def extension_state():
