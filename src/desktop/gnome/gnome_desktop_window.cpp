@@ -1,6 +1,5 @@
 #include "desktop/gnome/gnome_desktop_window.h"
 
-#include <QGuiApplication>
 #include <QScreen>
 
 namespace glimfen {
@@ -17,11 +16,7 @@ GnomeDesktopWindow::GnomeDesktopWindow(QScreen* screen, const QRect& geometry)
 void GnomeDesktopWindow::fitScreen(const QRect& g)
 {
     m_placed = g;
-    for (QScreen* s : QGuiApplication::screens())
-        if (s->geometry() == g) {
-            setScreen(s);
-            break;
-        }
+    moveToScreenOf(g);
     setGeometry(g);
     const QString name = screen() ? screen()->name() : QString();
     setTitle(QString::fromLatin1(gnomeDesktopWindowTitle) + QLatin1Char(' ') + name);
@@ -33,31 +28,12 @@ void GnomeDesktopWindow::place(const QRect& g)
     fitScreen(g);
     if (QWindow::isVisible())
         showFullScreen();
-    if (onPaint && QWindow::isExposed())
-        onPaint();
+    paintIfExposed();
 }
 
 void GnomeDesktopWindow::orderFront()
 {
     showFullScreen();
-}
-
-void GnomeDesktopWindow::close()
-{
-    hide();
-    destroy();
-}
-
-void GnomeDesktopWindow::exposeEvent(QExposeEvent*)
-{
-    const bool exposed = QWindow::isExposed();
-    if (exposed && onPaint)
-        onPaint();
-    if (exposed != m_exposed) {
-        m_exposed = exposed;
-        if (onExposureChanged)
-            onExposureChanged();
-    }
 }
 
 } // namespace glimfen

@@ -5,10 +5,7 @@
 // extension keeps the window itself out of sight and out of every list, and shows a clone
 // of it inside that monitor's background, so clicks reach the desktop.
 
-#include <QWindow>
-
-#include "desktop/desktop_window.h"
-#include "view/view_surface.h"
+#include "desktop/qt_desktop_window.h"
 
 namespace glimfen {
 
@@ -16,7 +13,7 @@ namespace glimfen {
 // client it started), before a space and the screen's name.
 inline constexpr char gnomeDesktopWindowTitle[] = "glimfen-desktop-background";
 
-class GnomeDesktopWindow final : public QWindow, public WindowHost, public ViewSurface {
+class GnomeDesktopWindow final : public QtDesktopWindow {
 public:
     GnomeDesktopWindow(QScreen* screen, const QRect& geometry);
 
@@ -24,20 +21,11 @@ public:
     // The screen's rectangle it was placed on (Wayland tells a client nothing of where its
     // window is).
     QRect geometry() const override { return m_placed; }
-    bool isVisible() const override { return QWindow::isVisible(); }
     void orderFront() override;
-    void close() override;
-    bool isExposed() const override { return QWindow::isExposed(); }
-    ViewSurface* surface() override { return this; }
-    QWindow& window() override { return *this; }
-
-protected:
-    void exposeEvent(QExposeEvent* event) override;
 
 private:
     void fitScreen(const QRect& geometry);
     QRect m_placed;
-    bool m_exposed = false;
 };
 
 } // namespace glimfen

@@ -72,14 +72,9 @@ void X11DesktopWindow::setDesktopAtoms()
 
 void X11DesktopWindow::place(const QRect& g)
 {
-    for (QScreen* s : QGuiApplication::screens())
-        if (s->geometry() == g) {
-            setScreen(s);
-            break;
-        }
+    moveToScreenOf(g);
     setGeometry(g);
-    if (onPaint && QWindow::isExposed())
-        onPaint();
+    paintIfExposed();
 }
 
 QRect X11DesktopWindow::geometry() const
@@ -95,12 +90,6 @@ void X11DesktopWindow::orderFront()
 {
     show();
     lower();
-}
-
-void X11DesktopWindow::close()
-{
-    hide();
-    destroy();
 }
 
 void X11DesktopWindow::passInputThroughFrame()
@@ -142,20 +131,6 @@ void X11DesktopWindow::passInputThroughFrame()
     xcb_flush(c);
     m_shapedFrame = parent;
     m_shapeRetries = 0;
-}
-
-void X11DesktopWindow::exposeEvent(QExposeEvent*)
-{
-    const bool exposed = QWindow::isExposed();
-    if (exposed)
-        passInputThroughFrame();
-    if (exposed && onPaint)
-        onPaint();
-    if (exposed != m_exposed) {
-        m_exposed = exposed;
-        if (onExposureChanged)
-            onExposureChanged();
-    }
 }
 
 } // namespace glimfen

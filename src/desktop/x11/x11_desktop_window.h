@@ -5,37 +5,25 @@
 // its screen and is black until the first frame is shown. Everything X11-specific of the
 // desktop windows is in this class (on Wayland, wayland/layer_surface_host.h).
 
-#include <functional>
-
-#include <QWindow>
-
-#include "desktop/desktop_window.h"
-#include "view/view_surface.h"
+#include "desktop/qt_desktop_window.h"
 
 namespace glimfen {
 
-class X11DesktopWindow final : public QWindow, public WindowHost, public ViewSurface {
+class X11DesktopWindow final : public QtDesktopWindow {
 public:
     X11DesktopWindow(QScreen* screen, const QRect& geometry);
     ~X11DesktopWindow() override;
 
     void place(const QRect& geometry) override;
     QRect geometry() const override;
-    bool isVisible() const override { return QWindow::isVisible(); }
     void orderFront() override;
-    void withdraw() override { hide(); }
-    void close() override;
-    bool isExposed() const override { return QWindow::isExposed(); }
-    ViewSurface* surface() override { return this; }
-    QWindow& window() override { return *this; }
 
 protected:
-    void exposeEvent(QExposeEvent* event) override;
+    void exposed() override { passInputThroughFrame(); }
 
 private:
     void setDesktopAtoms();
     void passInputThroughFrame();
-    bool m_exposed = false;
     unsigned m_shapedFrame = 0;  // the window manager's frame given an empty input shape
     int m_shapeRetries = 0;      // looks taken since the frame was last shaped
 };
