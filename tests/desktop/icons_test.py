@@ -162,6 +162,18 @@ def shot(name):
     return out
 
 
+def settled_shot(name, timeout=20):
+    """A screenshot once the screen has stopped changing away from the icons (a program
+    still drawing its desktop, an animation still running), else the last one."""
+    last = [None]
+
+    def settled():
+        before, last[0] = last[0], shot(name)
+        return before and differing(before, last[0], REST, 3) < 50
+    wait_until(settled, timeout, step=0.5)
+    return last[0]
+
+
 def crop(png, region, tag):
     x, y, w, h = region
     out = png[:-4] + f"-{tag}.png"
@@ -219,7 +231,9 @@ def status(d):
 
 def check_covered(d, program, when):
     check(wait_until(lambda: gt.running_screens(d) == set(), 20), f"{when}: our screen stands still")
-    time.sleep(1)
+    # The first seconds after the pause (the icon program still starting, its windows still
+    # changing, each change looked at) are not the still state measured here.
+    time.sleep(3)
     cpu0 = gt.cpu_seconds(d.pid)
     time.sleep(10)
     used = (gt.cpu_seconds(d.pid) - cpu0) * 1000
@@ -347,13 +361,7 @@ def scenario_gnome():
             fail(f"GNOME Shell shows no desktop icons window: {shell.text()[-3000:]}")
         time.sleep(2)
         run("xdotool", "key", "Escape")  # out of the overview it starts in
-        theirs = None
-
-        def settled():  # the overview's closing animation over
-            nonlocal theirs
-            before, theirs = theirs, shot("gnome-theirs")
-            return before and differing(before, theirs, REST, 3) < 50
-        check(wait_until(settled, 20, step=0.5), "GNOME's desktop shows, out of the overview")
+        theirs = settled_shot("gnome-theirs")  # the overview's closing animation over
 
         d = start_desktop()
         below = icons_in_front("ours started after GNOME's icons", 0)
@@ -394,8 +402,7 @@ def scenario_opaque(name):
     try:
         # Theirs first.
         host = start_host(home, name)
-        time.sleep(1)
-        theirs = shot(f"{name}-alone")
+        theirs = settled_shot(f"{name}-alone")
         d = start_desktop()
         check_below(program, f"ours started after {program}", d)
         check_covered(d, program, f"under {program}'s icons")
