@@ -16,6 +16,7 @@
 #include "render/gpu_resources.h"
 #include "view/qt_gl_context.h"
 #include "view/view_surface.h"
+#include "view/xrender_stretch.h"
 
 Q_LOGGING_CATEGORY(glimfenFrames, "glimfen.desktop.frames", QtWarningMsg)
 
@@ -125,11 +126,22 @@ void QtWindowView::paintRaster(const render::Texture* drawable)
         if (m_frame.isNull() || !device->readPixelsBGRA(*drawable, m_frame.bits(), int(m_frame.bytesPerLine())))
             m_frame = QImage();
     }
-    if (!m_store)
-        m_store = std::make_unique<QBackingStore>(&m_window);
     const QRect area(QPoint(0, 0), m_window.size());
     if (area.isEmpty())
         return;
+    if (!m_store && !m_stretchTried) {
+        m_stretchTried = true;
+        m_stretch = XRenderStretch::make();
+    }
+    if (m_stretch) {
+        const qreal dpr = m_window.devicePixelRatio();
+        const QSize pixels(std::max(1, qRound(area.width() * dpr)), std::max(1, qRound(area.height() * dpr)));
+        if (m_stretch->show(std::uint32_t(m_window.winId()), pixels, m_frame))
+            return;
+        m_stretch.reset();
+    }
+    if (!m_store)
+        m_store = std::make_unique<QBackingStore>(&m_window);
     if (m_store->size() != area.size())
         m_store->resize(area.size());
     m_store->beginPaint(area);
