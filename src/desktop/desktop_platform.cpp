@@ -1,14 +1,10 @@
 #include "desktop/desktop_platform.h"
 
-#include <dlfcn.h>
-
-#include <filesystem>
-
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QGuiApplication>
 
-#include "base/resource_path.h"
+#include "base/program_library.h"
 #include "desktop/gnome/gnome_extension.h"
 #include "desktop/gnome/gnome_platform.h"
 #include "desktop/host_choice.h"
@@ -33,29 +29,19 @@ bool waylandSession()
     return type == "wayland" || qgetenv("QT_QPA_PLATFORM").startsWith("wayland") || type.isEmpty();
 }
 
-// The web host's library (desktop/web/web_plugin.h), beside the program or in
-// <prefix>/lib/glimfen-desktop/: its page factory, none when it cannot be opened.
+// The web host's library (desktop/web/web_plugin.h): its page factory, none when it cannot
+// be opened.
 DesktopWindow::PageFactory openWebLibrary()
 {
-    const std::filesystem::path dir = base::programFile().parent_path();
-    for (const std::filesystem::path& file : {dir / webPluginFile, dir / "../lib/glimfen-desktop" / webPluginFile}) {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(file, error))
-            continue;
-        void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-        void* entry = library ? dlsym(library, webPluginEntry) : nullptr;
-        if (!entry) {
-            qWarning("glimfen-desktop: the web page cannot be shown: %s", dlerror());
-            return {};
-        }
-        DesktopWindow::PageFactory pages;
-        reinterpret_cast<MakeWebPagesEntry>(entry)(pages);
-        return pages;
+    std::string why;
+    void* entry = base::programLibraryEntry(webPluginFile, webPluginEntry, &why);
+    if (!entry) {
+        qWarning("glimfen-desktop: the web page cannot be shown: %s", why.c_str());
+        return {};
     }
-    qWarning("glimfen-desktop: the web page cannot be shown: %s is missing beside the program and in "
-             "../lib/glimfen-desktop/",
-             webPluginFile);
-    return {};
+    DesktopWindow::PageFactory pages;
+    reinterpret_cast<MakeWebPagesEntry>(entry)(pages);
+    return pages;
 }
 
 // Pages from the web host's library, opened when the first one is asked for (never, on the
