@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QGuiApplication>
+#include <QOpenGLContext>
 
 #include "base/program_library.h"
 #include "desktop/gnome/gnome_extension.h"
@@ -12,6 +13,10 @@
 #include "desktop/wayland/wayland_platform.h"
 #include "desktop/web/web_plugin.h"
 #include "desktop/x11/x11_platform.h"
+
+// QtGui's global share context, which QGuiApplication makes at start when asked to
+// (Qt::AA_ShareOpenGLContexts); exported by QtGui, declared in its private headers.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace glimfen {
 
@@ -33,6 +38,15 @@ bool waylandSession()
 // be opened.
 DesktopWindow::PageFactory openWebLibrary()
 {
+    // Qt WebEngine shares its GL resources through QtGui's global share context and looks
+    // for it as its library loads. The application is not asked for one at start
+    // (Qt::AA_ShareOpenGLContexts: a GL context of its own, and memory, in every run that
+    // never shows the page): it is made here, as the application would have made it.
+    if (!QOpenGLContext::globalShareContext()) {
+        auto* share = new QOpenGLContext(qApp);
+        share->create();
+        qt_gl_set_global_share_context(share);
+    }
     std::string why;
     void* entry = base::programLibraryEntry(webPluginFile, webPluginEntry, &why);
     if (!entry) {
@@ -100,9 +114,7 @@ void prepareDesktopPlatform()
     const bool wayland = g_host == HostChoice::layerShell || g_host == HostChoice::gnome || g_host == HostChoice::none;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || g_host == HostChoice::xwayland)
         qputenv("QT_QPA_PLATFORM", g_host == HostChoice::gnome ? "wayland" : wayland ? "wayland;xcb" : "xcb");
-    // What Qt WebEngine needs set before the application object is made, should the web
-    // page be shown later; the rest of its set-up comes with its library.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Qt WebEngine's GL share context is made when its library is opened (openWebLibrary).
 }
 
 bool desktopRunsInExtension()
