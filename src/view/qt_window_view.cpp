@@ -116,8 +116,29 @@ void QtWindowView::paintRaster(const render::Texture* drawable)
 {
     if (!m_window.handle())
         return;
+    const QRect area(QPoint(0, 0), m_window.size());
+    if (area.isEmpty())
+        return;
     render::Device* device = render::Device::shared();
-    if (drawable && device) {
+    if (!device)
+        drawable = nullptr;
+    if (!m_store && !m_stretchTried) {
+        m_stretchTried = true;
+        m_stretch = XRenderStretch::make();
+    }
+    if (m_stretch) {
+        // Read back band by band at the drawable's own size: the X server stretches.
+        const qreal dpr = m_window.devicePixelRatio();
+        const QSize pixels(std::max(1, qRound(area.width() * dpr)), std::max(1, qRound(area.height() * dpr)));
+        const QSize frame = drawable ? QSize(drawable->width(), drawable->height()) : QSize();
+        if (m_stretch->show(std::uint32_t(m_window.winId()), pixels, frame,
+                            [&](int first, int count, void* rows, int bytesPerLine) {
+                                return device->readPixelsBGRA(*drawable, rows, bytesPerLine, first, count);
+                            }))
+            return;
+        m_stretch.reset();
+    }
+    if (drawable) {
         // Read back at the drawable's own size (a few hundred kilobytes at the usual
         // render scales): the stretch is the raster engine's.
         const QSize size(drawable->width(), drawable->height());
@@ -125,20 +146,6 @@ void QtWindowView::paintRaster(const render::Texture* drawable)
             m_frame = QImage(size, QImage::Format_RGB32);
         if (m_frame.isNull() || !device->readPixelsBGRA(*drawable, m_frame.bits(), int(m_frame.bytesPerLine())))
             m_frame = QImage();
-    }
-    const QRect area(QPoint(0, 0), m_window.size());
-    if (area.isEmpty())
-        return;
-    if (!m_store && !m_stretchTried) {
-        m_stretchTried = true;
-        m_stretch = XRenderStretch::make();
-    }
-    if (m_stretch) {
-        const qreal dpr = m_window.devicePixelRatio();
-        const QSize pixels(std::max(1, qRound(area.width() * dpr)), std::max(1, qRound(area.height() * dpr)));
-        if (m_stretch->show(std::uint32_t(m_window.winId()), pixels, m_frame))
-            return;
-        m_stretch.reset();
     }
     if (!m_store)
         m_store = std::make_unique<QBackingStore>(&m_window);

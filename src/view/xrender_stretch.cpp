@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <QGuiApplication>
-#include <QImage>
 
 #include <xcb/render.h>
 #include <xcb/xcb.h>
@@ -121,7 +120,7 @@ void XRenderStretch::releaseTarget()
     m_window = 0;
 }
 
-bool XRenderStretch::show(std::uint32_t window, const QSize& size, const QImage& frame)
+bool XRenderStretch::show(std::uint32_t window, const QSize& size, const QSize& frame, const ReadRows& read)
 {
     xcb_connection_t* c = m_x->c;
     if (window != m_window) {
@@ -144,13 +143,17 @@ bool XRenderStretch::show(std::uint32_t window, const QSize& size, const QImage&
     }
     const xcb_rectangle_t area{0, 0, std::uint16_t(std::clamp(size.width(), 1, 65535)),
                                std::uint16_t(std::clamp(size.height(), 1, 65535))};
-    if (frame.isNull()) {
-        const xcb_render_color_t black{0, 0, 0, 0xffff};
-        xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, m_target, black, 1, &area);
+    auto black = [&] {
+        const xcb_render_color_t colour{0, 0, 0, 0xffff};
+        xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, m_target, colour, 1, &area);
         xcb_flush(c);
         return true;
-    }
-    if (frame.size() != m_frameSize) {
+    };
+    if (frame.isEmpty() && !m_source)
+        return black();
+    if (frame.width() > 32767 || frame.height() > 32767)
+        return black();
+    if (!frame.isEmpty() && frame != m_frameSize) {
         releaseSource();
         m_pixmap = xcb_generate_id(c);
         xcb_create_pixmap(c, 24, m_pixmap, window, std::uint16_t(frame.width()), std::uint16_t(frame.height()));
@@ -161,7 +164,7 @@ bool XRenderStretch::show(std::uint32_t window, const QSize& size, const QImage&
         xcb_render_create_picture(c, m_source, m_pixmap, m_x->rgb24, XCB_RENDER_CP_REPEAT, &pad);
         static const char bilinear[] = "bilinear";
         xcb_render_set_picture_filter(c, m_source, sizeof bilinear - 1, bilinear, 0, nullptr);
-        m_frameSize = frame.size();
+        m_frameSize = frame;
     }
     if (size != m_scaledTo) {
         // Window pixels to frame pixels.
@@ -171,25 +174,33 @@ bool XRenderStretch::show(std::uint32_t window, const QSize& size, const QImage&
         xcb_render_set_picture_transform(c, m_source, t);
         m_scaledTo = size;
     }
-    upload(frame);
+    if (!frame.isEmpty() && !upload(read))
+        return black();
     xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, m_source, XCB_RENDER_PICTURE_NONE, m_target, 0, 0, 0, 0, 0, 0,
                          area.width, area.height);
     xcb_flush(c);
     return true;
 }
 
-void XRenderStretch::upload(const QImage& frame)
+bool XRenderStretch::upload(const ReadRows& read)
 {
     xcb_connection_t* c = m_x->c;
-    const auto stride = std::size_t(frame.bytesPerLine());
-    // As many rows a request as the server takes (the header counted generously).
+    const int width = m_frameSize.width();
+    const int height = m_frameSize.height();
+    const std::size_t stride = std::size_t(width) * 4;
+    // Bands of 64 rows, or fewer where the server takes less in one request (the header
+    // counted generously).
     const std::size_t room = std::size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
-    const int rows = int(std::clamp<std::size_t>(room / stride, 1, std::size_t(frame.height())));
-    for (int y = 0; y < frame.height(); y += rows) {
-        const int n = std::min(rows, frame.height() - y);
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_pixmap, m_gc, std::uint16_t(frame.width()), std::uint16_t(n), 0,
-                      std::int16_t(y), 0, 24, std::uint32_t(stride * std::size_t(n)), frame.constScanLine(y));
+    const int rows = int(std::clamp<std::size_t>(room / stride, 1, std::size_t(std::min(height, 64))));
+    m_band.resize(std::size_t(width) * std::size_t(rows));
+    for (int y = 0; y < height; y += rows) {
+        const int n = std::min(rows, height - y);
+        if (!read(y, n, m_band.data(), int(stride)))
+            return false;
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_pixmap, m_gc, std::uint16_t(width), std::uint16_t(n), 0,
+                      std::int16_t(y), 0, 24, std::uint32_t(stride * std::size_t(n)), reinterpret_cast<const std::uint8_t*>(m_band.data()));
     }
+    return true;
 }
 
 } // namespace glimfen

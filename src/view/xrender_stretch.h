@@ -1,16 +1,16 @@
 #pragma once
 // A frame read back from GL, shown stretched over an X11 window by the X server: the frame
-// goes into a server-side pixmap at its own size, and the RENDER extension composites it
-// over the window with a scale and a bilinear filter (edges padded). The process keeps no
-// window-sized image: what it holds is the frame itself. Where the server has a GPU
-// (glamor), the stretch runs there.
+// goes, a band of rows at a time, into a server-side pixmap at its own size, and the RENDER
+// extension composites it over the window with a scale and a bilinear filter (edges
+// padded). The process holds neither a window-sized image nor the frame: one band. Where
+// the server has a GPU (glamor), the stretch runs there.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <QSize>
-
-class QImage;
 
 namespace glimfen {
 
@@ -23,14 +23,20 @@ public:
     XRenderStretch(const XRenderStretch&) = delete;
     XRenderStretch& operator=(const XRenderStretch&) = delete;
 
-    // Shows `frame` (Format_RGB32; a null image shows black) stretched over the window's
-    // `size` device pixels. False when the window's visual has no RENDER format.
-    bool show(std::uint32_t window, const QSize& size, const QImage& frame);
+    // Reads `count` rows of the frame from row `first` on (row 0 at the top) into `rows`,
+    // bytesPerLine apart, as 32-bit words 0xXXRRGGBB in native byte order (Qt's RGB32).
+    using ReadRows = std::function<bool(int first, int count, void* rows, int bytesPerLine)>;
+
+    // Shows a frame of `frame` pixels, read through `read`, stretched over the window's
+    // `size` device pixels. An empty frame shows the last one again (black before the
+    // first); one that cannot be read shows black. False when the window's visual has no
+    // RENDER format.
+    bool show(std::uint32_t window, const QSize& size, const QSize& frame, const ReadRows& read);
 
 private:
     struct Connection;
     explicit XRenderStretch(std::unique_ptr<Connection> connection);
-    void upload(const QImage& frame);
+    bool upload(const ReadRows& read);
     void releaseSource();
     void releaseTarget();
 
@@ -42,6 +48,7 @@ private:
     std::uint32_t m_source = 0;        // its picture (filter, transform, padded edges)
     QSize m_frameSize;
     QSize m_scaledTo;                  // the window size the transform scales to
+    std::vector<std::uint32_t> m_band; // rows on their way to the pixmap
 };
 
 } // namespace glimfen
