@@ -1,14 +1,11 @@
 #include "desktop/desktop_platform.h"
 
-#include <dlfcn.h>
-
-#include <filesystem>
-
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QGuiApplication>
+#include <QOpenGLContext>
 
-#include "base/resource_path.h"
+#include "base/program_library.h"
 #include "desktop/gnome/gnome_extension.h"
 #include "desktop/gnome/gnome_platform.h"
 #include "desktop/host_choice.h"
@@ -16,6 +13,10 @@
 #include "desktop/wayland/wayland_platform.h"
 #include "desktop/web/web_plugin.h"
 #include "desktop/x11/x11_platform.h"
+
+// QtGui's global share context, which QGuiApplication makes at start when asked to
+// (Qt::AA_ShareOpenGLContexts); exported by QtGui, declared in its private headers.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace glimfen {
 
@@ -33,29 +34,28 @@ bool waylandSession()
     return type == "wayland" || qgetenv("QT_QPA_PLATFORM").startsWith("wayland") || type.isEmpty();
 }
 
-// The web host's library (desktop/web/web_plugin.h), beside the program or in
-// <prefix>/lib/glimfen-desktop/: its page factory, none when it cannot be opened.
+// The web host's library (desktop/web/web_plugin.h): its page factory, none when it cannot
+// be opened.
 DesktopWindow::PageFactory openWebLibrary()
 {
-    const std::filesystem::path dir = base::programFile().parent_path();
-    for (const std::filesystem::path& file : {dir / webPluginFile, dir / "../lib/glimfen-desktop" / webPluginFile}) {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(file, error))
-            continue;
-        void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-        void* entry = library ? dlsym(library, webPluginEntry) : nullptr;
-        if (!entry) {
-            qWarning("glimfen-desktop: the web page cannot be shown: %s", dlerror());
-            return {};
-        }
-        DesktopWindow::PageFactory pages;
-        reinterpret_cast<MakeWebPagesEntry>(entry)(pages);
-        return pages;
+    // Qt WebEngine shares its GL resources through QtGui's global share context and looks
+    // for it as its library loads. The application is not asked for one at start
+    // (Qt::AA_ShareOpenGLContexts: a GL context of its own, and memory, in every run that
+    // never shows the page): it is made here, as the application would have made it.
+    if (!QOpenGLContext::globalShareContext()) {
+        auto* share = new QOpenGLContext(qApp);
+        share->create();
+        qt_gl_set_global_share_context(share);
     }
-    qWarning("glimfen-desktop: the web page cannot be shown: %s is missing beside the program and in "
-             "../lib/glimfen-desktop/",
-             webPluginFile);
-    return {};
+    std::string why;
+    void* entry = base::programLibraryEntry(webPluginFile, webPluginEntry, &why);
+    if (!entry) {
+        qWarning("glimfen-desktop: the web page cannot be shown: %s", why.c_str());
+        return {};
+    }
+    DesktopWindow::PageFactory pages;
+    reinterpret_cast<MakeWebPagesEntry>(entry)(pages);
+    return pages;
 }
 
 // Pages from the web host's library, opened when the first one is asked for (never, on the
@@ -114,9 +114,7 @@ void prepareDesktopPlatform()
     const bool wayland = g_host == HostChoice::layerShell || g_host == HostChoice::gnome || g_host == HostChoice::none;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || g_host == HostChoice::xwayland)
         qputenv("QT_QPA_PLATFORM", g_host == HostChoice::gnome ? "wayland" : wayland ? "wayland;xcb" : "xcb");
-    // What Qt WebEngine needs set before the application object is made, should the web
-    // page be shown later; the rest of its set-up comes with its library.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Qt WebEngine's GL share context is made when its library is opened (openWebLibrary).
 }
 
 bool desktopRunsInExtension()

@@ -481,15 +481,20 @@ Image Device::readPixels(const Texture& texture)
 
 bool Device::readPixelsBGRA(const Texture& texture, void* rows, int bytesPerLine)
 {
+    return readPixelsBGRA(texture, rows, bytesPerLine, 0, texture.m_height);
+}
+
+bool Device::readPixelsBGRA(const Texture& texture, void* rows, int bytesPerLine, int first, int count)
+{
     if (!texture.m_framebuffer || !rows || bytesPerLine % 4 != 0 || bytesPerLine / 4 < texture.m_width ||
-        !m_context->makeCurrent())
+        first < 0 || count <= 0 || first + count > texture.m_height || !m_context->makeCurrent())
         return false;
     clearStaleErrors();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, texture.m_framebuffer);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, bytesPerLine / 4);
-    glReadPixels(0, 0, texture.m_width, texture.m_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows);
+    glReadPixels(0, first, texture.m_width, count, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     return glGetError() == GL_NO_ERROR;

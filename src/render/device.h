@@ -109,6 +109,8 @@ public:
     // The same rows as 32-bit words 0xAARRGGBB in native byte order (Qt's RGB32 and
     // ARGB32 layouts) into `rows`, bytesPerLine apart; false when they cannot be read.
     bool readPixelsBGRA(const Texture& texture, void* rows, int bytesPerLine);
+    // Only `count` rows from `first` on (same numbering), into `rows`.
+    bool readPixelsBGRA(const Texture& texture, void* rows, int bytesPerLine, int first, int count);
 
     // For window hosts, with the device's context current on the window: stretches the
     // colour target over the framebuffer (0 = the surface's default one) of w x h pixels

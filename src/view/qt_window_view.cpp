@@ -16,6 +16,7 @@
 #include "render/gpu_resources.h"
 #include "view/qt_gl_context.h"
 #include "view/view_surface.h"
+#include "view/xrender_stretch.h"
 
 Q_LOGGING_CATEGORY(glimfenFrames, "glimfen.desktop.frames", QtWarningMsg)
 
@@ -115,8 +116,29 @@ void QtWindowView::paintRaster(const render::Texture* drawable)
 {
     if (!m_window.handle())
         return;
+    const QRect area(QPoint(0, 0), m_window.size());
+    if (area.isEmpty())
+        return;
     render::Device* device = render::Device::shared();
-    if (drawable && device) {
+    if (!device)
+        drawable = nullptr;
+    if (!m_store && !m_stretchTried) {
+        m_stretchTried = true;
+        m_stretch = XRenderStretch::make();
+    }
+    if (m_stretch) {
+        // Read back band by band at the drawable's own size: the X server stretches.
+        const qreal dpr = m_window.devicePixelRatio();
+        const QSize pixels(std::max(1, qRound(area.width() * dpr)), std::max(1, qRound(area.height() * dpr)));
+        const QSize frame = drawable ? QSize(drawable->width(), drawable->height()) : QSize();
+        if (m_stretch->show(std::uint32_t(m_window.winId()), pixels, frame,
+                            [&](int first, int count, void* rows, int bytesPerLine) {
+                                return device->readPixelsBGRA(*drawable, rows, bytesPerLine, first, count);
+                            }))
+            return;
+        m_stretch.reset();
+    }
+    if (drawable) {
         // Read back at the drawable's own size (a few hundred kilobytes at the usual
         // render scales): the stretch is the raster engine's.
         const QSize size(drawable->width(), drawable->height());
@@ -127,9 +149,6 @@ void QtWindowView::paintRaster(const render::Texture* drawable)
     }
     if (!m_store)
         m_store = std::make_unique<QBackingStore>(&m_window);
-    const QRect area(QPoint(0, 0), m_window.size());
-    if (area.isEmpty())
-        return;
     if (m_store->size() != area.size())
         m_store->resize(area.size());
     m_store->beginPaint(area);

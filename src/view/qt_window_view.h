@@ -9,8 +9,10 @@
 // into the window's GL framebuffer and swapped. On a software rasterizer (llvmpipe) any
 // full-window GL pass costs the processor 10 to 13 ms at 1920x1080, stretched or copied,
 // more than most styles' own drawing: there the finished frame is read back at its own
-// size and Qt's raster engine stretches it (bilinear) into the window's backing store,
-// which the window system shows (about 3 ms). GLIMFEN_PRESENT=gl or =raster picks one.
+// size and stretched (bilinear) over the window outside GL: on X11 by the X server
+// (xrender_stretch.h), so the process holds no window-sized image; elsewhere by Qt's
+// raster engine into the window's backing store (about 3 ms). GLIMFEN_PRESENT=gl or
+// =raster picks one.
 
 #include <chrono>
 
@@ -27,6 +29,7 @@ namespace glimfen {
 
 class QtGlContext;
 class ViewSurface;
+class XRenderStretch;
 
 class QtWindowView final : public render::RenderView {
 public:
@@ -56,7 +59,9 @@ private:
     QTimer m_timer;
     long m_frames = 0;
     bool m_raster = false;
-    std::unique_ptr<QBackingStore> m_store;
+    std::unique_ptr<XRenderStretch> m_stretch; // the X server stretches (X11)
+    bool m_stretchTried = false;
+    std::unique_ptr<QBackingStore> m_store;    // else Qt's raster engine does, into the backing store
     QImage m_frame; // the last frame read back (raster present), at the drawable's size
 };
 

@@ -34,6 +34,7 @@ PANEL_SYMBOLS = ["arrow.down.circle", "checkmark", "chevron.left", "moon.stars",
 def expected_files():
     files = {
         "bin/glimfen-desktop", "bin/glimfen-render", "lib/glimfen-desktop/glimfen-desktop-web.so",
+        "lib/glimfen-desktop/glimfen-desktop-views.so",
         "libexec/glimfen-desktop/saver/glimfen-saver",
         "libexec/glimfen-desktop/saver/VERSION",
         "libexec/glimfen-desktop/saver/resources/shaders/Shaders.glsl",

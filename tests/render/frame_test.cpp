@@ -1,4 +1,5 @@
 // Frames drawn on the real device and read back.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -139,6 +140,23 @@ TEST(Frame, RasterReadBackKeepsRowsAndChannels)
 
     EXPECT_FALSE(d->readPixelsBGRA(target, rows.data(), (w - 1) * 4)); // rows too short
     EXPECT_FALSE(d->readPixelsBGRA(target, nullptr, stride * 4));
+
+    // A band at a time (the X server's stretch): the same rows, the last band shorter.
+    const int band = 7;
+    std::vector<std::uint32_t> banded(std::size_t(stride) * band);
+    int bandMismatches = 0;
+    for (int y = 0; y < h; y += band) {
+        const int n = std::min(band, h - y);
+        ASSERT_TRUE(d->readPixelsBGRA(target, banded.data(), stride * 4, y, n)) << "band at row " << y;
+        for (int row = 0; row < n; ++row)
+            bandMismatches += !std::equal(banded.begin() + std::ptrdiff_t(row) * stride,
+                                          banded.begin() + std::ptrdiff_t(row) * stride + w,
+                                          rows.begin() + std::ptrdiff_t(y + row) * stride);
+    }
+    EXPECT_EQ(bandMismatches, 0);
+    EXPECT_FALSE(d->readPixelsBGRA(target, banded.data(), stride * 4, h - 2, 3)); // past the last row
+    EXPECT_FALSE(d->readPixelsBGRA(target, banded.data(), stride * 4, -1, 2));
+    EXPECT_FALSE(d->readPixelsBGRA(target, banded.data(), stride * 4, 0, 0));
 }
 
 TEST(Frame, OnlyWholeParticlesAreDrawn)

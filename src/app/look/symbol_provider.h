@@ -1,6 +1,5 @@
 #pragma once
-// "image://symbol/NAME?COLOUR": a monochrome symbol from the icons, tinted; "app" is the
-// application's icon.
+// "image://symbol/NAME?COLOUR" in the views: the symbols of symbols.h.
 
 #include <QImage>
 #include <QQuickImageProvider>

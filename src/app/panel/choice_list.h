@@ -9,14 +9,11 @@
 #include <QAbstractListModel>
 #include <QColor>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 namespace glimfen {
 
 class ChoiceList : public QAbstractListModel {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the panel model")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:

@@ -4,14 +4,11 @@
 #include <functional>
 
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 namespace glimfen {
 
 class PanelActions : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the shell")
     Q_PROPERTY(bool saverAvailable READ saverAvailable CONSTANT)
     // GNOME on Wayland through XWayland, with our GNOME Shell extension installed but off.
     Q_PROPERTY(bool gnomeExtensionOffered READ gnomeExtensionOffered CONSTANT)

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/look/symbol_provider.h"
+#include "app/look/symbols.h"
 #include "settings/prefs.h"
 
 Q_DECLARE_LOGGING_CATEGORY(glimfenInstaller)
@@ -69,7 +69,7 @@ SaverAlert::SaverAlert(const SaverInstall& install, const SaverPlaces& places, S
     auto* icon = new QLabel(this);
     const qreal dpr = devicePixelRatioF();
     QPixmap picture = QPixmap::fromImage(
-        SymbolProvider().requestImage(QStringLiteral("app"), nullptr, QSize(64, 64) * dpr));
+        drawSymbol(QStringLiteral("app"), QSize(64, 64) * dpr));
     picture.setDevicePixelRatio(dpr);
     icon->setPixmap(picture);
     icon->setAlignment(Qt::AlignHCenter);

@@ -7,27 +7,23 @@
 #include <QLoggingCategory>
 #include <QPalette>
 #include <QPointer>
-#include <QQmlEngine>
-#include <QQuickStyle>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
-#include <QUrl>
+#include <QWindow>
 
 #include "app/look/appearance.h"
-#include "app/look/brand_colours.h"
-#include "app/look/symbol_provider.h"
 #include "app/shell/control_service.h"
 #include "app/panel/panel_actions.h"
 #include "app/updates/desktop_notifier.h"
 #include "app/panel/panel_model.h"
-#include "app/panel/panel_window.h"
 #include "app/saver_install/saver_installer.h"
 #include "app/panel/still_reasons.h"
 #include "app/strips/strips_model.h"
-#include "app/strips/strips_window.h"
 #include "app/shell/tray.h"
+#include "app/shell/views_library.h"
 #include "app/updates/updates.h"
+#include "base/program_library.h"
 #include "base/resource_path.h"
 #include "desktop/desktop_controller.h"
 #include "desktop/desktop_platform.h"
@@ -66,10 +62,9 @@ bool waitForInstance()
     return false;
 }
 
-// The light or dark look of the panel, the editor and the other windows.
+// The light or dark look of the windows (the views' library picks the controls' style).
 void applyAppearance(bool dark)
 {
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(Appearance::of(dark).palette());
 }
 
@@ -167,19 +162,19 @@ AppShell::~AppShell()
 
 void AppShell::launch()
 {
-    const bool dark = darkAppearance();
-    applyAppearance(dark);
-    m_brand = std::make_unique<BrandColours>(dark);
-    BrandColours::provide(m_brand.get());
+    m_dark = darkAppearance();
+    applyAppearance(m_dark);
     PanelModel& model = panelModel();
-    auto checkForUpdates = [this] {
-        if (m_panel)
-            m_panel->hide();
+    auto hidePanel = [this] {
+        if (QWindow* panel = m_views ? m_views->panel() : nullptr)
+            panel->hide();
+    };
+    auto checkForUpdates = [hidePanel] {
+        hidePanel();
         Updates::shared().checkForUpdates();
     };
-    auto installSaver = [this] {
-        if (m_panel)
-            m_panel->hide();
+    auto installSaver = [hidePanel] {
+        hidePanel();
         SaverInstaller::installAndShow();
     };
 
@@ -274,29 +269,42 @@ void AppShell::honourOpenOnLaunch()
     });
 }
 
-PanelWindow& AppShell::panelWindow()
+ShellViews* AppShell::views()
 {
-    if (!m_panel) {
-        m_panel = std::make_unique<PanelWindow>();
-        m_panel->onQuit = [this] { quit(); };
-        prepareEngine(*m_panel->engine());
-        m_panel->setInitialProperties(
-            {{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panelModel())},
-             {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_actions.get())}});
-        m_panel->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/PanelView.qml")));
+    if (m_views || m_viewsTried)
+        return m_views.get();
+    m_viewsTried = true;
+    std::string why;
+    void* entry = base::programLibraryEntry(viewsLibraryFile, viewsLibraryEntry, &why);
+    if (!entry) {
+        qCWarning(glimfenShell, "the panel and the editor cannot be shown: %s", why.c_str());
+        return nullptr;
     }
-    return *m_panel;
+    ShellViews::Setup setup;
+    setup.panel = &panelModel();
+    setup.strips = [this]() -> StripsModel& { return stripsModel(); };
+    setup.actions = m_actions.get();
+    setup.dark = m_dark;
+    setup.onQuit = [this] { quit(); };
+    reinterpret_cast<MakeShellViewsEntry>(entry)(setup, m_views);
+    return m_views.get();
+}
+
+bool AppShell::panelVisible() const
+{
+    const QWindow* panel = m_views ? m_views->panel() : nullptr;
+    return panel && panel->isVisible();
 }
 
 void AppShell::togglePanel()
 {
-    if (m_panel && m_panel->isVisible()) {
-        m_panel->hide();
+    if (panelVisible()) {
+        m_views->panel()->hide();
         return;
     }
     // The click on the tray icon took the focus from the open panel, which hid itself:
     // that click meant "close".
-    if (m_panel && m_panel->justHidByFocusLoss())
+    if (m_views && m_views->panelJustHidByFocusLoss())
         return;
     showPanel();
 }
@@ -304,7 +312,10 @@ void AppShell::togglePanel()
 void AppShell::showPanel()
 {
     panelModel().refreshStatus();
-    PanelWindow& panel = panelWindow();
+    ShellViews* v = views();
+    if (!v)
+        return;
+    const QWindow& panel = v->makePanel();
     QRect anchor = m_tray ? m_tray->geometry() : QRect();
     if (!anchor.isValid() || anchor.isEmpty()) {
         // Wayland tells a client neither the pointer nor where its tray icon is: centred
@@ -315,30 +326,23 @@ void AppShell::showPanel()
         else
             anchor = QRect(QCursor::pos(), QSize(1, 1));
     }
-    panel.showAt(anchor);
+    v->showPanelAt(anchor);
 }
 
 void AppShell::showStrips()
 {
-    if (m_panel && m_panel->isVisible())
-        m_panel->hide();
-    StripsModel& editor = stripsModel();
-    editor.refreshScreens();
-    if (!m_strips) {
-        m_strips = std::make_unique<StripsWindow>();
-        prepareEngine(*m_strips->engine());
-        m_strips->setInitialProperties({{QStringLiteral("editor"), QVariant::fromValue<QObject*>(&editor)},
-                                        {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_actions.get())}});
-        m_strips->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/StripsView.qml")));
-    }
-    m_strips->present();
+    if (panelVisible())
+        m_views->panel()->hide();
+    stripsModel().refreshScreens();
+    if (ShellViews* v = views())
+        v->presentStrips();
 }
 
 void AppShell::openPanel()
 {
-    if (m_strips)
-        m_strips->close();
-    if (!m_panel || !m_panel->isVisible())
+    if (QWindow* strips = m_views ? m_views->strips() : nullptr)
+        strips->close();
+    if (!panelVisible())
         togglePanel();
 }
 
@@ -353,10 +357,12 @@ void AppShell::applyPrefs()
 void AppShell::quit()
 {
     DefaultsStore::flushAll();
-    if (m_panel)
-        m_panel->hide();
-    if (m_strips)
-        m_strips->hide();
+    if (m_views) {
+        if (QWindow* panel = m_views->panel())
+            panel->hide();
+        if (QWindow* strips = m_views->strips())
+            strips->hide();
+    }
     QCoreApplication::quit();
 }
 

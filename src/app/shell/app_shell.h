@@ -9,7 +9,8 @@
 // "openOnLaunch" request, 1.0 s later.
 //
 // The panel's and the editor's windows, each with its QML engine, are made when first
-// shown (a run where nobody opens them never loads the QML engine), then kept.
+// shown, by the views' library (views_library.h), which is opened then: a run where
+// nobody opens them never maps Qt Quick. Once made they are kept.
 
 #include <memory>
 
@@ -19,14 +20,12 @@
 
 namespace glimfen {
 
-class BrandColours;
 class ControlService;
 class DesktopController;
 class PanelActions;
 class PanelModel;
-class PanelWindow;
 class SharedPrefs;
-class StripsWindow;
+class ShellViews;
 class Tray;
 class ShellDesktop;
 class StripsModel;
@@ -63,21 +62,24 @@ public:
 
 private:
     void honourOpenOnLaunch();
-    PanelWindow& panelWindow();
+    // The windows' maker, from the views' library opened on first use; null when it cannot
+    // be opened (said once in the log).
+    ShellViews* views();
+    bool panelVisible() const;
 
     ControlService& m_control;
     Options m_options;
     std::unique_ptr<SharedPrefs> m_prefs;
     std::unique_ptr<DesktopController> m_controller;
     std::unique_ptr<ShellDesktop> m_desktop;
-    std::unique_ptr<BrandColours> m_brand;
+    bool m_dark = false;
     std::unique_ptr<PanelActions> m_actions;
     std::unique_ptr<PanelModel> m_panelModel;
     std::unique_ptr<ShellStrips> m_stripsDesktop;
     std::unique_ptr<StripsModel> m_stripsModel;
     std::unique_ptr<Tray> m_tray;
-    std::unique_ptr<PanelWindow> m_panel;
-    std::unique_ptr<StripsWindow> m_strips;
+    std::unique_ptr<ShellViews> m_views;
+    bool m_viewsTried = false;
 };
 
 // The desktop program: one instance per session, the shell, the event loop.

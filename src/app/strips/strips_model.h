@@ -15,7 +15,6 @@
 #include <QSizeF>
 #include <QString>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include "desktop/global_space.h"
 #include "settings/edge_strips.h"
@@ -44,8 +43,6 @@ public:
 
 class StripsModel final : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the shell")
     // Each entry: id, name, and the frame as x, y, width, height.
     Q_PROPERTY(QVariantList screens READ screensList NOTIFY screensChanged)
     Q_PROPERTY(QString screenID READ screenID WRITE setScreenID NOTIFY screenIDChanged)

@@ -1,7 +1,6 @@
 #include "desktop/gnome/gnome_platform.h"
 
 #include <QDBusConnection>
-#include <QQuickWindow>
 
 #include "desktop/gnome/gnome_desktop_window.h"
 #include "desktop/gnome/gnome_shell_source.h"
@@ -31,7 +30,9 @@ DesktopPlatform makeGnomePlatform(bool useGl)
 {
     QtGlContext* context = useGl ? startRendering("glimfen-desktop") : nullptr;
     if (!context)
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        // Qt Quick (the panel's and the web page's windows, in libraries opened later) draws
+        // with its software renderer.
+        qputenv("QT_QUICK_BACKEND", "software");
 
     DesktopPlatform p;
     // Wayland outputs have no RandR ids: each screen gets an id of its own by name.

@@ -3,7 +3,6 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QQuickWindow>
 #include <QScreen>
 #include <xcb/randr.h>
 
@@ -65,7 +64,9 @@ DesktopPlatform makeX11Platform(bool useGl)
     // show the native renderer, and Qt Quick's GL renderer would not start either.
     QtGlContext* context = useGl ? startRendering("glimfen-desktop") : nullptr;
     if (!context)
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        // Qt Quick (the panel's and the web page's windows, in libraries opened later) draws
+        // with its software renderer.
+        qputenv("QT_QUICK_BACKEND", "software");
 
     std::shared_ptr<X11Events> x11 = X11Events::open();
     if (!x11)
