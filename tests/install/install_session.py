@@ -31,7 +31,9 @@ PANEL_SYMBOLS = ["arrow.down.circle", "checkmark", "chevron.left", "moon.stars",
                  "rectangle.lefthalf.inset.filled", "glimfen-desktop", "glimfen-desktop-symbolic"]
 
 
-def expected_files():
+def expected_files(qml_dir=None):
+    """The installed files under the prefix; qml_dir: Qt's QML folder under it (by default
+    the one the build was configured with)."""
     files = {
         "bin/glimfen-desktop", "bin/glimfen-render", "lib/glimfen-desktop/glimfen-desktop-web.so",
         "lib/glimfen-desktop/glimfen-desktop-views.so",
@@ -58,7 +60,7 @@ def expected_files():
     # The Plasma wallpaper plugin: its package, and its QML module in Qt's QML folder.
     wallpaper = "share/plasma/wallpapers/com.glimfen.desktop/"
     files |= {wallpaper + "metadata.json", wallpaper + "contents/ui/main.qml", wallpaper + "contents/ui/Coverage.qml"}
-    module = qml_install_dir() + "/com/glimfen/wallpaper/"
+    module = (qml_dir or qml_install_dir()) + "/com/glimfen/wallpaper/"
     files |= {module + "libglimfen_wallpaper.so", module + "qmldir"}
     return files
 

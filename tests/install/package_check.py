@@ -34,7 +34,12 @@ def main(deb):
         if kind != "d":
             files.add(path)
     # The manual pages are compressed by the package build; the Debian documents are its own.
-    want = {("usr/" + f + (".gz" if f.startswith("share/man/") else "")) for f in expected_files()}
+    # The Plasma plugin's QML module goes to Qt's QML folder, as Qt names it.
+    qml = subprocess.run(["qtpaths6", "--query", "QT_INSTALL_QML"], capture_output=True, text=True,
+                         check=True).stdout.strip()
+    check(qml.startswith("/usr/"), f"Qt's QML folder is under /usr: {qml}")
+    want = {("usr/" + f + (".gz" if f.startswith("share/man/") else ""))
+            for f in expected_files(os.path.relpath(qml, "/usr"))}
     want |= {"usr/share/doc/glimfen-desktop/copyright", "usr/share/doc/glimfen-desktop/changelog.gz"}
     check(files == want, f"the package holds the layout (missing {sorted(want - files)}, extra {sorted(files - want)})")
 
