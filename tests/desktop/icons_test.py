@@ -174,6 +174,17 @@ def settled_shot(name, timeout=20):
     return last[0]
 
 
+def check_theirs_show(pictures, ours, when):
+    """Their desktop shows, not ours: away from the icons two pictures a second apart are the
+    same (ours moves), and most of it differs from a picture of ours alone. (Their own picture
+    is no fixed reference: xfdesktop 4.20 shows black for a while before its backdrop.)"""
+    a, b = pictures
+    moved = differing(a, b, REST, 3)
+    unlike = differing(a, ours, REST, 3)
+    check(moved < 50 and unlike > REST[2] * REST[3] // 2,
+          f"{when}: their desktop shows, not ours ({moved} px changed in a second, {unlike} px differ from ours)")
+
+
 def crop(png, region, tag):
     x, y, w, h = region
     out = png[:-4] + f"-{tag}.png"
@@ -402,25 +413,25 @@ def scenario_opaque(name):
     try:
         # Theirs first.
         host = start_host(home, name)
-        theirs = settled_shot(f"{name}-alone")
+        shot(f"{name}-alone")
         d = start_desktop()
         check_below(program, f"ours started after {program}", d)
         check_covered(d, program, f"under {program}'s icons")
-        covered = shot(f"{name}-covered")
-        check(differing(theirs, covered, REST, 3) < 50, f"{program}'s desktop still shows, ours stays under it")
+        covered = frames(f"{name}-covered")
 
         stop_host(host, program)
         host = None
         check_running(d, f"{program} gone")
         back = shot(f"{name}-gone")
         check(looks_like_ours(back), f"the picture is back: {gt.mean_rgb(back, *REST)}")
+        check_theirs_show(covered, back, f"{program}'s desktop showed, ours stayed under it")
         check(f"{program}'s icons" not in status(d), "the status no longer names it")
 
         # Theirs after ours: ours goes below it at once, and stands still again.
         host = start_host(home, name)
         check_below(program, f"{program} started after ours", d)
         check_covered(d, program, f"{program} started after ours")
-        check(differing(theirs, shot(f"{name}-after"), REST, 3) < 50, f"{program}'s desktop shows, not ours")
+        check_theirs_show(frames(f"{name}-after"), back, f"{program} started after ours")
 
         # Something raises ours over the icons: it goes back below them.
         asked = d.text().count("goes below")
