@@ -19,6 +19,14 @@
 //   To add a style: append "//@section f_<style>" with a main() that writes
 //   fragColor = finish(colour, p) (see below). Nothing else needs to change.
 //
+// VARIANTS
+//   A section may test these macros with #ifdef; the renderer defines them (as 1 in the
+//   head) for the pipelines they fit, and the library compiles every combination of the
+//   ones a section mentions when it is loaded:
+//     GLIMFEN_BOARD  the full-screen pass of a style with a board: tex0 is the board
+//   A software rasterizer runs both sides of a branch on a uniform for every pixel; a
+//   variant runs only its own.
+//
 // BINDINGS (the same in every section)
 //   uniform block "Uniforms", instance u: the renderer's 208-byte block, std140, fields
 //     and offsets exactly as below. Positions and sizes are in points, origin top left,
@@ -67,7 +75,8 @@ layout(std140) uniform Uniforms {
     vec4 c2;       //  64
     vec4 bg;       //  80
     vec4 off0;     //  96  seed offsets 0..3
-    vec4 off1;     // 112  seed offsets 4, 5; w: 1 when tex0 is the board (full-screen pass)
+    vec4 off1;     // 112  seed offsets 4, 5; w: 1 when tex0 is the board (full-screen
+                   //      pass; the sections know it from GLIMFEN_BOARD)
     vec2 mouse;    // 128  pointer, points; -9999 = none
     vec2 pad;      // 136  x: element count; y: 1 in the board pass
     vec4 extra;    // 144  spacing, pointer on, zw.x, zw.y (board pass: w = fade)
@@ -504,22 +513,22 @@ void main()
 {
     vec2 p = here();
     vec3 col;
-    if (u.off1.w > 0.5) {
-        // The tracers' board (flow): thin fading strokes, shown luminous over a deep
-        // background. The sharp strokes are lifted, and four bilinear taps around the
-        // pixel (16 board texels) give them a soft glow.
-        vec2 px = 1.0 / vec2(textureSize(tex0, 0));
-        vec2 uv = gl_FragCoord.xy * px;
-        vec4 sharp = texture(tex0, uv);
-        vec3 near = texture(tex0, uv + px * vec2(1.5, 0.5)).rgb + texture(tex0, uv + px * vec2(-0.5, 1.5)).rgb
-                  + texture(tex0, uv + px * vec2(-1.5, -0.5)).rgb + texture(tex0, uv + px * vec2(0.5, -1.5)).rgb;
-        col = plainBackground(p) * (1.0 - 0.5 * clamp(sharp.a, 0.0, 1.0))
-            + soften(sharp.rgb * FLOW_SHARP + near * FLOW_NEAR);
-    } else {
-        // The model's board picture (circuit) is premultiplied: put it over the background.
-        vec4 b = texture(tex0, p / u.size);
-        col = plainBackground(p) * (1.0 - clamp(b.a, 0.0, 1.0)) + b.rgb;
-    }
+#ifdef GLIMFEN_BOARD
+    // The tracers' board (flow): thin fading strokes, shown luminous over a deep
+    // background. The sharp strokes are lifted, and four bilinear taps around the
+    // pixel (16 board texels) give them a soft glow.
+    vec2 px = 1.0 / vec2(textureSize(tex0, 0));
+    vec2 uv = gl_FragCoord.xy * px;
+    vec4 sharp = texture(tex0, uv);
+    vec3 near = texture(tex0, uv + px * vec2(1.5, 0.5)).rgb + texture(tex0, uv + px * vec2(-0.5, 1.5)).rgb
+              + texture(tex0, uv + px * vec2(-1.5, -0.5)).rgb + texture(tex0, uv + px * vec2(0.5, -1.5)).rgb;
+    col = plainBackground(p) * (1.0 - 0.5 * clamp(sharp.a, 0.0, 1.0))
+        + soften(sharp.rgb * FLOW_SHARP + near * FLOW_NEAR);
+#else
+    // The model's board picture (circuit) is premultiplied: put it over the background.
+    vec4 b = texture(tex0, p / u.size);
+    col = plainBackground(p) * (1.0 - clamp(b.a, 0.0, 1.0)) + b.rgb;
+#endif
     fragColor = finish(col, p);
 }
 

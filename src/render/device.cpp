@@ -138,28 +138,37 @@ const ShaderLibrary* Device::library()
 }
 
 std::string Device::pipelineKey(const std::string& vertex, const std::string& fragment, NativeStyle::Particles blend,
-                                PixelFormat format, bool fade)
+                                PixelFormat format, bool fade, const std::vector<std::string>& variants)
 {
-    return vertex + "/" + fragment + "/" + glimfen::name(blend) + "/" + std::to_string(int(format)) + "/" +
-           (fade ? "true" : "false");
+    std::string key = vertex + "/" + fragment + "/" + glimfen::name(blend) + "/" + std::to_string(int(format)) + "/" +
+                      (fade ? "true" : "false");
+    for (const std::string& v : variants)
+        key += "/" + v;
+    return key;
 }
 
 std::shared_ptr<Pipeline> Device::pipeline(const std::string& vertex, const std::string& fragment,
-                                           NativeStyle::Particles blend, PixelFormat format, bool fade)
+                                           NativeStyle::Particles blend, PixelFormat format, bool fade,
+                                           const std::vector<std::string>& variants)
 {
-    const std::string key = pipelineKey(vertex, fragment, blend, format, fade);
-    if (const auto it = m_pipelines.find(key); it != m_pipelines.end())
-        if (std::shared_ptr<Pipeline> p = it->second.lock())
-            return p;
     const ShaderLibrary* lib = library();
     if (!lib)
         return nullptr;
     if (!lib->has(vertex) || !lib->has(fragment) || !lib->isVertex(vertex) || lib->isVertex(fragment))
         return nullptr;
+    // Of the variants asked for, those the fragment has, in the library's order.
+    std::vector<std::string> defines;
+    for (const std::string& v : lib->variants(fragment))
+        if (std::find(variants.begin(), variants.end(), v) != variants.end())
+            defines.push_back(v);
+    const std::string key = pipelineKey(vertex, fragment, blend, format, fade, defines);
+    if (const auto it = m_pipelines.find(key); it != m_pipelines.end())
+        if (std::shared_ptr<Pipeline> p = it->second.lock())
+            return p;
     if (!m_context->makeCurrent())
         return nullptr;
     const GLuint vs = lib->compileFunction(vertex);
-    const GLuint fs = lib->compileFunction(fragment);
+    const GLuint fs = lib->compileFunction(fragment, defines);
     const GLuint program = vs && fs ? glCreateProgram() : 0;
     if (!program) {
         glDeleteShader(vs);

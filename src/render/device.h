@@ -74,10 +74,14 @@ public:
     // function is missing or linking fails (then nothing is cached and the next call tries
     // again). The cache holds no pipeline itself: one that no renderer uses any more (a
     // style no longer shown) is deleted with its program, and linked again when asked for.
+    // `variants` (shader_library.h) are asked of the fragment; those its section has are
+    // compiled in and end its key ("vfull/f_board/none/80/false/GLIMFEN_BOARD").
     std::shared_ptr<Pipeline> pipeline(const std::string& vertex, const std::string& fragment,
-                                       NativeStyle::Particles blend, PixelFormat format, bool fade);
+                                       NativeStyle::Particles blend, PixelFormat format, bool fade,
+                                       const std::vector<std::string>& variants = {});
     static std::string pipelineKey(const std::string& vertex, const std::string& fragment,
-                                   NativeStyle::Particles blend, PixelFormat format, bool fade);
+                                   NativeStyle::Particles blend, PixelFormat format, bool fade,
+                                   const std::vector<std::string>& variants = {});
     // Pipelines in use.
     std::size_t pipelineCount() const;
 

@@ -54,7 +54,11 @@ void NativeBackground::apply(const NativeSettings& settings)
     using P = NativeStyle::Particles;
 
     if (m_device) {
-        m_pipeline = m_device->pipeline("vfull", style.fragment, P::none, PixelFormat::bgra8Unorm, false);
+        // A board style's full-screen pass is compiled for the board alone.
+        m_pipeline = m_device->pipeline("vfull", style.fragment, P::none, PixelFormat::bgra8Unorm, false,
+                                        style.board != NativeStyle::Board::none
+                                            ? std::vector<std::string>{"GLIMFEN_BOARD"}
+                                            : std::vector<std::string>{});
         m_particlePipeline = style.particles != P::none
                                  ? m_device->pipeline("vpart", "fpart", style.particles, PixelFormat::bgra8Unorm, false)
                                  : nullptr;

@@ -93,9 +93,12 @@ namespace {
 // A shader object of the parts; 0 when it fails, with what went wrong in *why: ": cannot
 // create a shader object", or ":" and the compiler's log on lines of its own.
 GLuint compileParts(bool vertex, const std::string& head, const std::string& prelude, const std::string& body,
-                    std::string* why)
+                    std::string* why, const std::vector<std::string>& defines = {})
 {
-    const char* parts[] = {head.c_str(), prelude.c_str(), body.c_str()};
+    std::string top = head;
+    for (const std::string& d : defines)
+        top += "#define " + d + " 1\n";
+    const char* parts[] = {top.c_str(), prelude.c_str(), body.c_str()};
     GLuint shader = glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
     if (!shader) {
         if (why)
@@ -134,15 +137,31 @@ std::unique_ptr<ShaderLibrary> ShaderLibrary::compile(const std::string& text, s
     for (const auto& s : source->sections) {
         const bool vertex = s.name[0] == 'v';
         Function f{std::string("#version 330 core\n#define GLIMFEN_") + (vertex ? "VERTEX" : "FRAGMENT") + " 1\n",
-                   "#line " + std::to_string(s.firstLine) + " 0\n" + s.text};
-        std::string compileError;
-        const GLuint shader = compileParts(vertex, f.head, lib->m_prelude, f.body, &compileError);
-        if (!shader) {
-            messages += "section " + s.name + compileError + "\n";
-            continue;
+                   "#line " + std::to_string(s.firstLine) + " 0\n" + s.text, {}};
+        for (const std::string& v : kShaderVariants)
+            if (s.text.find(v) != std::string::npos)
+                f.variants.push_back(v);
+        // Every combination of the section's variants, the plain one first.
+        bool ok = true;
+        for (std::size_t set = 0; ok && set < (std::size_t(1) << f.variants.size()); ++set) {
+            std::vector<std::string> defines;
+            for (std::size_t i = 0; i < f.variants.size(); ++i)
+                if (set & (std::size_t(1) << i))
+                    defines.push_back(f.variants[i]);
+            std::string compileError;
+            const GLuint shader = compileParts(vertex, f.head, lib->m_prelude, f.body, &compileError, defines);
+            if (!shader) {
+                std::string with;
+                for (const std::string& d : defines)
+                    with += (with.empty() ? " (with " : ", ") + d;
+                messages += "section " + s.name + (with.empty() ? "" : with + ")") + compileError + "\n";
+                ok = false;
+                continue;
+            }
+            glDeleteShader(shader);
         }
-        glDeleteShader(shader);
-        lib->m_functions.emplace(s.name, std::move(f));
+        if (ok)
+            lib->m_functions.emplace(s.name, std::move(f));
     }
     if (!messages.empty()) {
         if (error)
@@ -152,10 +171,19 @@ std::unique_ptr<ShaderLibrary> ShaderLibrary::compile(const std::string& text, s
     return lib;
 }
 
-std::uint32_t ShaderLibrary::compileFunction(const std::string& name) const
+std::uint32_t ShaderLibrary::compileFunction(const std::string& name, const std::vector<std::string>& defines) const
 {
     const auto it = m_functions.find(name);
-    return it == m_functions.end() ? 0 : compileParts(isVertex(name), it->second.head, m_prelude, it->second.body, nullptr);
+    return it == m_functions.end()
+               ? 0
+               : compileParts(isVertex(name), it->second.head, m_prelude, it->second.body, nullptr, defines);
+}
+
+const std::vector<std::string>& ShaderLibrary::variants(const std::string& name) const
+{
+    static const std::vector<std::string> none;
+    const auto it = m_functions.find(name);
+    return it == m_functions.end() ? none : it->second.variants;
 }
 
 std::vector<std::string> ShaderLibrary::names() const

@@ -14,6 +14,12 @@
 
 namespace glimfen::render {
 
+// The macros a section may test to draw differently (#ifdef), each set by the renderer:
+//   GLIMFEN_BOARD  the full-screen pass of a style with a board: tex0 is the board
+// A software rasterizer runs both sides of a branch on a uniform for every pixel; a
+// variant compiled for each case runs only its own.
+inline const std::vector<std::string> kShaderVariants{"GLIMFEN_BOARD"};
+
 // The source split into its parts. Line numbers are those of the file (1-based), so the
 // compiler's messages point into Shaders.glsl.
 struct ShaderSource {
@@ -42,8 +48,12 @@ public:
     // Whether the library has a function by that name.
     bool has(const std::string& name) const { return m_functions.count(name) != 0; }
     // A new shader object of the function, compiled with the current GL context, for the
-    // caller to delete (once linked); 0 when the library has none by that name.
-    std::uint32_t compileFunction(const std::string& name) const;
+    // caller to delete (once linked); 0 when the library has none by that name. `defines`
+    // are macros (from kShaderVariants) defined as 1 before the prelude.
+    std::uint32_t compileFunction(const std::string& name, const std::vector<std::string>& defines = {}) const;
+    // The macros of kShaderVariants that the function's section mentions: it has a variant
+    // for each (every combination of them is compiled when the library is made).
+    const std::vector<std::string>& variants(const std::string& name) const;
     bool isVertex(const std::string& name) const { return !name.empty() && name[0] == 'v'; }
     std::vector<std::string> names() const;
 
@@ -53,6 +63,7 @@ private:
     struct Function {
         std::string head;
         std::string body;
+        std::vector<std::string> variants;
     };
     std::string m_prelude;
     std::map<std::string, Function> m_functions;

@@ -83,7 +83,16 @@ TEST(Device, TwoRenderersShareOnePipelinePerKey)
         ASSERT_NE(((*a.bg).*get)(), nullptr);
         EXPECT_EQ(((*a.bg).*get)().get(), ((*b.bg).*get)().get());
     }
-    EXPECT_EQ(a.bg->pipeline()->key(), "vfull/f_board/none/80/false");
+    EXPECT_EQ(a.bg->pipeline()->key(), "vfull/f_board/none/80/false/GLIMFEN_BOARD"); // flow's board side only
+    Renderer d(100, 100);
+    d.bg->apply(settingsFor("circuit")); // the same function, its picture side
+    ASSERT_NE(d.bg->pipeline(), nullptr);
+    EXPECT_EQ(d.bg->pipeline()->key(), "vfull/f_board/none/80/false");
+    // A variant the function does not have is left out of it and of its key.
+    const auto aurora = Device::shared()->pipeline("vfull", "f_aurora", NativeStyle::Particles::none,
+                                                   PixelFormat::bgra8Unorm, false, {"GLIMFEN_BOARD"});
+    ASSERT_NE(aurora, nullptr);
+    EXPECT_EQ(aurora->key(), "vfull/f_aurora/none/80/false");
     EXPECT_EQ(a.bg->boardParticlesPipeline()->key(), "vpart/fpart/over/115/false");
     EXPECT_EQ(a.bg->boardFadePipeline()->key(), "vfull/f_fadeboard/none/115/true");
     EXPECT_EQ(a.bg->particlePipeline(), nullptr); // flow has no particle pass
@@ -113,7 +122,7 @@ TEST(Device, PipelinesNoRendererHoldsAreReleasedAndLinkedAgain)
         Renderer other(64, 64);
         other.bg->apply(settingsFor("flow"));
         ASSERT_NE(other.bg->pipeline(), nullptr);
-        EXPECT_EQ(other.bg->pipeline()->key(), "vfull/f_board/none/80/false");
+        EXPECT_EQ(other.bg->pipeline()->key(), "vfull/f_board/none/80/false/GLIMFEN_BOARD");
     }
     EXPECT_EQ(d->pipelineCount(), before);
 }

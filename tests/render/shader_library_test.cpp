@@ -1,6 +1,7 @@
 // The shader source: sections, compiler messages, and the error file written safely.
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 #include <fstream>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -64,6 +65,31 @@ TEST(ShaderLibrary, ACompileErrorNamesTheSectionAndTheFileLine)
     // The real source compiles whole.
     error.clear();
     EXPECT_NE(ShaderLibrary::compile(readText(shaderSourcePath()), &error), nullptr) << error;
+}
+
+// A section's variants are each compiled when the library loads: a mistake on either side
+// of an #ifdef is found then, not when a style first asks for that side.
+TEST(ShaderLibrary, VariantsAreCompiledAtLoadAndNamedInErrors)
+{
+    ASSERT_NE(Device::shared(), nullptr);
+    ASSERT_TRUE(Device::shared()->makeCurrent());
+    const std::string base = readText(fs::path(GLIMFEN_SOURCE_DIR) / "resources/shaders/Shaders.glsl");
+    const auto withSection = [&](const std::string& boardSide, const std::string& plainSide) {
+        return base + "\n//@section f_sides\nvoid main()\n{\n#ifdef GLIMFEN_BOARD\n    fragColor = vec4(" + boardSide +
+               ", 1.0);\n#else\n    fragColor = vec4(" + plainSide + ", 1.0);\n#endif\n}\n";
+    };
+    for (const auto& [board, plain, with] :
+         {std::tuple{"undeclaredThing", "vec3(0.0)", "section f_sides (with GLIMFEN_BOARD):"},
+          {"vec3(0.0)", "undeclaredThing", "section f_sides:"}}) {
+        std::string error;
+        EXPECT_EQ(ShaderLibrary::compile(withSection(board, plain), &error), nullptr) << board;
+        EXPECT_NE(error.find(with), std::string::npos) << error;
+    }
+    std::string error;
+    const auto lib = ShaderLibrary::compile(withSection("vec3(1.0)", "vec3(0.0)"), &error);
+    ASSERT_NE(lib, nullptr) << error;
+    EXPECT_EQ(lib->variants("f_sides"), std::vector<std::string>{"GLIMFEN_BOARD"});
+    EXPECT_EQ(lib->variants("f_aurora"), std::vector<std::string>{});
 }
 
 TEST(ErrorFile, ReplacesWhatStandsAtThePathWithoutFollowingIt)
