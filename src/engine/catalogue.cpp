@@ -121,11 +121,11 @@ std::map<std::string, NativeStyle> makeCatalogue()
         // c1 of "circuit" is red 255, green 210, blue 122.
         entry("circuit", "f_board", "#ffd27a", "#5fbf6a", "#0f4a2a", {1.0, 60, 1.0, 0.45, 1.1, 18, 1.0, 7, 1.0, 0.5},
               over, {"own", "ember", "dusk", "tide"}, model<CircuitModel>()),
-        entry("flow", "f_board", "#ffffff", "#751a41", "#070f22", {1.0, 50, 1.0, 0.65, 0.8, 14, 0.9, 7, 1.0, 0.5},
+        entry("flow", "f_board", "#ffffff", "#751a41", "#070f22", {1.0, 50, 1.0, 0.65, 0.8, 14, 0.9, 7, 1.0, 0.42},
               {P::none, B::trails, P::over, false}, all5, model<FlowModel>()),
-        entry("swirl", "f_swirl", "#ff5fd8", "#4f7bff", "#0a0614", {0.7, 50, 1.0, 0.4, 1.0, 14, 1.0, 7, 1.0, 0.5},
+        entry("swirl", "f_swirl", "#ff5fd8", "#4f7bff", "#0a0614", {0.7, 50, 1.0, 0.4, 1.0, 14, 1.0, 7, 1.0, 0.42},
               {P::none, B::trails, P::over, true}, all5, model<SwirlModel>()),
-        entry("coalesce", "f_vortex", "#ff6a33", "#6aff33", "#0b0b04", {1.0, 55, 1.0, 0.35, 1.0, 14, 1.0, 7, 1.0, 0.5},
+        entry("coalesce", "f_vortex", "#ff6a33", "#6aff33", "#0b0b04", {1.0, 55, 1.0, 0.35, 1.0, 14, 1.0, 7, 1.0, 0.42},
               {P::none, B::fresh, P::add, true}, {"own", "ember", "dusk", "tide"}, model<VortexModel>()),
     };
     std::map<std::string, NativeStyle> map;

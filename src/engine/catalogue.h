@@ -35,7 +35,10 @@ struct NativeStyle {
     // The smallest effective render scale (render scale x the CPU budget's factor) at
     // which the style still looks like itself: 0.25 for the soft full-screen fields, whose
     // detail is far larger than a pixel; 0.5 for everything with sharp edges, points or
-    // lines (cells, dots, stars, glyphs, traces, particles, the board styles).
+    // lines (cells, dots, stars, glyphs, traces, particles); 0.42 for the three board
+    // styles (flow, swirl, coalesce), whose strokes and stamps are drawn soft and glowing
+    // and which on a software rasterizer need the smaller drawable to stay inside the
+    // budget.
     double budgetFloor = 0.5;
     std::vector<std::string> palettes{"own"};
     Particles particles = Particles::none;

@@ -69,7 +69,7 @@ TEST(CpuBudget, LadderLowersTheScaleToTheStylesFloorThenTheFrameRateToTen)
     const struct {
         const char* style;
         double floor;
-    } cases[] = {{"aurora", 0.25}, {"mesh", 0.25}, {"rain", 0.5}, {"coalesce", 0.5}, {"hex", 0.5}, {"ink", 0.25}};
+    } cases[] = {{"aurora", 0.25}, {"mesh", 0.25}, {"rain", 0.5}, {"coalesce", 0.42}, {"flow", 0.42}, {"hex", 0.5}, {"ink", 0.25}};
     for (const auto& c : cases) {
         const NativeStyle& style = *NativeStyle::find(c.style);
         EXPECT_EQ(style.budgetFloor, c.floor) << c.style;
