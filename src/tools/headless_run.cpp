@@ -18,6 +18,8 @@ HeadlessRun::HeadlessRun(const StyleOptions& options, double scale, int fps) : m
     // Running, so that apply() does not draw a frame of its own: every frame is ours.
     m_bg->setRunning(true);
     m_bg->apply(options.settings(fps));
+    if (options.qualityScale < 1 || options.qualityFps > 0)
+        m_bg->setQuality(options.qualityScale, options.qualityFps);
 }
 
 std::string HeadlessRun::problem() const

@@ -21,6 +21,10 @@ struct StyleOptions {
     bool seedGiven = false;
     long long seed = 0;
     std::vector<Float2> pointers; // per frame; the last one holds on; empty = no pointer
+    // The desktop's CPU budget level to draw at: the drawable at qualityScale times the
+    // style's, at most qualityFps frames a second (0: the run's rate).
+    double qualityScale = 1;
+    int qualityFps = 0;
 
     // Takes the option just read from args when it is one of these; false otherwise.
     bool take(const std::string& option, cli::Args& args);
