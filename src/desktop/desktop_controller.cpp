@@ -17,6 +17,8 @@
 namespace glimfen {
 
 Q_LOGGING_CATEGORY(glimfenBudget, "glimfen.desktop.budget", QtInfoMsg)
+// Each screen's state when one changes: "state: 0,0 1920x1080 running; 1920,0 1280x1024 covered".
+Q_LOGGING_CATEGORY(glimfenState, "glimfen.desktop.state", QtWarningMsg)
 
 namespace {
 // The pointer is not on this screen.
@@ -190,6 +192,29 @@ std::optional<GlobalPoint> DesktopController::pointer()
     return m_platform.pointer->position();
 }
 
+const char* DesktopController::name(Stillness s)
+{
+    switch (s) {
+    case Stillness::running:
+        return "running";
+    case Stillness::paused:
+        return "paused";
+    case Stillness::asleep:
+        return "asleep";
+    case Stillness::sessionInactive:
+        return "session inactive";
+    case Stillness::powerSaver:
+        return "power saver";
+    case Stillness::covered:
+        return "covered";
+    case Stillness::hidden:
+        return "hidden";
+    case Stillness::underIcons:
+        return "under icons";
+    }
+    return "?";
+}
+
 DesktopController::Stillness DesktopController::stillness()
 {
     if (m_prefs.paused())
@@ -235,11 +260,21 @@ void DesktopController::updateRunning()
     }
 
     bool anyRuns = false;
+    std::string states;
     for (auto& w : m_windows) {
-        const bool run = stillness(*w) == Stillness::running;
+        const Stillness still = stillness(*w);
+        const bool run = still == Stillness::running;
         if (Background* b = w->background())
             b->setRunning(run);
         anyRuns = anyRuns || run;
+        const QRect g = w->host().geometry();
+        states += (states.empty() ? "" : "; ") + std::to_string(g.x()) + "," + std::to_string(g.y()) + " " +
+                  std::to_string(g.width()) + "x" + std::to_string(g.height()) + " " + name(still) +
+                  (w->background() ? "" : " (nothing shown yet)");
+    }
+    if (states != m_loggedStates) {
+        m_loggedStates = states;
+        qCDebug(glimfenState, "state: %s", states.empty() ? "no screens" : states.c_str());
     }
 
     // Without a pointer source (a Wayland compositor that does not tell) there is nothing

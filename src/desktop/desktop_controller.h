@@ -82,6 +82,7 @@ public:
     // underIcons: a file manager's opaque desktop window (its icons) hides the screen.
     enum class Stillness { running, paused, asleep, sessionInactive, powerSaver, covered, hidden, underIcons };
     Stillness stillness(DesktopWindow& window);
+    static const char* name(Stillness s);
     // The icons that hide the window's screen (why it is underIcons), if any.
     std::optional<IconCover> iconsOver(DesktopWindow& window);
     // The part of it that holds every window alike (the user's pause, sleep, another
@@ -114,6 +115,7 @@ private:
     DesktopPrefs& m_prefs;
     DesktopPlatform m_platform;
     std::vector<std::unique_ptr<DesktopWindow>> m_windows;
+    std::string m_loggedStates; // what the state log said last
     bool m_screensAsleep = false;
     bool m_sessionInactive = false;
     std::unique_ptr<QTimer> m_mouseTimer;

@@ -81,7 +81,10 @@ class Program(gt.Desktop):
         def core_dumps_on():
             resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
 
-        super().__init__(path, env={"XDG_SESSION_ID": "c7"}, style=None, log_path=os.path.join(folder, "desktop.log"),
+        # Every change of a screen's state is logged too: a failure's log tail says what
+        # the program thought of each screen.
+        super().__init__(path, env={"XDG_SESSION_ID": "c7", "QT_LOGGING_RULES":
+                                    "glimfen.desktop.frames.debug=true;glimfen.desktop.state.debug=true"}, style=None, log_path=os.path.join(folder, "desktop.log"),
                          cwd=folder, preexec_fn=core_dumps_on)
         self.read_at = 0
         self.frame_counts = {}
