@@ -32,6 +32,28 @@ def saver_pids(program):
     return processes_running(lambda exe: exe == program)
 
 
+def threads_of(pids):
+    """What each thread of these processes is doing: its name, state and kernel wait."""
+    lines = []
+    for pid in pids:
+        try:
+            tids = sorted(os.listdir(f"/proc/{pid}/task"), key=int)
+        except OSError:
+            continue
+        for tid in tids:
+            try:
+                with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                    stat = f.read()
+                with open(f"/proc/{pid}/task/{tid}/wchan") as f:
+                    wchan = f.read().strip()
+            except OSError:
+                continue
+            name = stat[stat.index("(") + 1:stat.rindex(")")]
+            state = stat[stat.rindex(")") + 2:].split()[0]
+            lines.append(f"  pid {pid} thread {tid} {name}: {state} {wchan}")
+    return "\n".join(lines) + "\n"
+
+
 def main():
     saver_folder, render_tool = sys.argv[1:3]
     if os.getuid() == 0:
@@ -117,7 +139,9 @@ def main():
                 r = command("--deactivate")
                 if r.returncode != 0:
                     fail("xscreensaver-command --deactivate: " + r.stderr)
-                check(wait_until(lambda: not saver_pids(program), timeout=10), "--deactivate ends glimfen-saver")
+                ended = wait_until(lambda: not saver_pids(program), timeout=10)
+                check(ended, "--deactivate ends glimfen-saver" + ("" if ended else ":\n" + threads_of(saver_pids(program)) +
+                                                                   log_text()))
                 stops = log_text().count("glimfen-saver: stopping: SIGTERM")
                 check(stops == activations[0] + 1, "it stopped on XScreenSaver's SIGTERM")
                 activations[0] += 1
