@@ -5,6 +5,11 @@
 
 #include <QDBusMessage>
 #include <QDebug>
+#include <QLoggingCategory>
+
+// What the screens' sleep is made of, when it changes (with the screens' states, in the
+// controller's category).
+Q_LOGGING_CATEGORY(glimfenSleepState, "glimfen.desktop.state", QtWarningMsg)
 
 #include "desktop/dbus_calls.h"
 
@@ -137,7 +142,18 @@ void ScreenSleepSource::setPolling(bool anyRunning)
 
 void ScreenSleepSource::update()
 {
-    const bool asleep = m_suspending || !m_saversActive.empty() || (m_display && m_display->asleep());
+    const bool displayAsleep = m_display && m_display->asleep();
+    const bool asleep = m_suspending || !m_saversActive.empty() || displayAsleep;
+    const QString why = QStringLiteral("suspend %1, screen savers active %2, display asleep %3")
+                            .arg(m_suspending ? "yes" : "no")
+                            .arg(m_saversActive.empty() ? QStringLiteral("none")
+                                                        : QStringList(m_saversActive.begin(), m_saversActive.end())
+                                                              .join(QLatin1Char(' ')))
+                            .arg(displayAsleep ? "yes" : "no");
+    if (why != m_loggedWhy) {
+        m_loggedWhy = why;
+        qCDebug(glimfenSleepState, "sleep: %s", qPrintable(why));
+    }
     if (asleep == m_asleep)
         return;
     m_asleep = asleep;

@@ -67,6 +67,7 @@ private:
     QDBusServiceWatcher m_saverOwners;
     QDBusServiceWatcher m_logind;
     bool m_asleep = false;
+    QString m_loggedWhy; // what the state log said last
 };
 
 } // namespace glimfen

@@ -22,6 +22,7 @@ import os
 import random
 import re
 import resource
+import shutil
 import statistics
 import subprocess
 import sys
@@ -668,6 +669,14 @@ def main():
         except SoakFailure as e:
             print(f"FAIL (seed {seed}; replay: scripts/soak --seed {seed} --minutes {a.minutes:g}): {e}",
                   file=sys.stderr, flush=True)
+            # The program's whole log (every screen's state changes, and why it slept)
+            # outlives the walk's folder.
+            kept = os.path.join(tempfile.gettempdir(), f"glimfen-soak-{seed}.log")
+            try:
+                shutil.copyfile(os.path.join(folder, "desktop.log"), kept)
+                print(f"the program's log: {kept}", file=sys.stderr, flush=True)
+            except OSError as why:
+                print(f"the program's log could not be kept: {why}", file=sys.stderr, flush=True)
             sys.exit(1)
     say("PASS")
 
