@@ -75,7 +75,15 @@ void CpuBudget::configure(double percent, double renderScale, double floor, int 
     }
     if (!active())
         m_index = 0;
+    if (active() && (!same || !wasActive))
+        startWarmUp();
     restart();
+}
+
+void CpuBudget::startWarmUp()
+{
+    m_warmingUp = true;
+    m_warmEnd = -1; // from the next reading
 }
 
 void CpuBudget::restart()
@@ -106,6 +114,16 @@ bool CpuBudget::sample(double cpuSeconds, double wallSeconds)
             m_lastChange = wallSeconds; // the start at the floor counts as a step down
         m_holdFromFirstReading = false;
         return false;
+    }
+    if (m_warmingUp) {
+        if (m_warmEnd < 0)
+            m_warmEnd = wallSeconds + warmUp;
+        if (wallSeconds < m_warmEnd) {
+            m_lastCpu = cpuSeconds; // the measurement starts after it
+            m_lastWall = wallSeconds;
+            return false;
+        }
+        m_warmingUp = false;
     }
     const double dt = wallSeconds - m_lastWall;
     if (dt < 0.5)

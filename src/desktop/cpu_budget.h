@@ -55,6 +55,10 @@ public:
 
     // Forgets the last reading (after a pause: the idle time is not a measurement).
     void restart();
+    // The next warmUp seconds of readings measure nothing (another style is shown: its
+    // first seconds cost far more than it will). configure() does it itself when the
+    // budget comes on or the ladder changes.
+    void startWarmUp();
     // One reading; true when the level changed.
     bool sample(double cpuSeconds, double wallSeconds);
 
@@ -67,6 +71,11 @@ public:
     // One line for the log: "25% of one core, using 23%: scale 0.70, 24 fps".
     std::string describe() const;
 
+    // The first seconds after the budget comes on or the ladder changes (a new style)
+    // measure nothing: the style's shaders are compiled and the driver generates its code
+    // then, which costs far more than the style will (seen: 69 % of a core where it then
+    // used 15 %), and going down on that only means climbing back for a minute.
+    static constexpr double warmUp = 4.0;
     // Seconds over the budget before going down, and the first hold before going up.
     static constexpr double holdDown = 2.0;
     static constexpr double holdUp = 10.0;
@@ -95,6 +104,8 @@ private:
     std::vector<double> m_dearer{1.0};
     double m_predictedUp = 0; // the prediction that the last step up was made on
     bool m_holdFromFirstReading = false; // started at the floor: the hold runs from the next reading
+    bool m_warmingUp = false;            // the warm-up has not started or not ended yet
+    double m_warmEnd = 0;
 };
 
 } // namespace glimfen

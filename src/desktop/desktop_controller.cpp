@@ -331,6 +331,10 @@ void DesktopController::configureBudget(const NativeSettings& settings)
     const bool wasActive = m_budget.active();
     const double wasPercent = m_budget.percent();
     m_budget.configure(percent, settings.style.renderScale, settings.style.budgetFloor, settings.fps, software);
+    if (settings.style.id != m_budgetStyle) {
+        m_budgetStyle = settings.style.id;
+        m_budget.startWarmUp(); // its shaders are compiled now
+    }
     if (m_budget.active() != wasActive || percent != wasPercent)
         qCInfo(glimfenBudget, "budget: %s (GL: %s)", m_budget.describe().c_str(),
                renderer.empty() ? "?" : renderer.c_str());

@@ -116,6 +116,7 @@ private:
     DesktopPlatform m_platform;
     std::vector<std::unique_ptr<DesktopWindow>> m_windows;
     std::string m_loggedStates; // what the state log said last
+    std::string m_budgetStyle;  // the style the budget measures
     bool m_screensAsleep = false;
     bool m_sessionInactive = false;
     std::unique_ptr<QTimer> m_mouseTimer;

@@ -205,6 +205,25 @@ TEST(CpuBudget, ScaleOneStylesStartAtTheirFloorOnSoftwareGl)
     EXPECT_NEAR(b.level().scale, 0.5, 1e-9);
 }
 
+// A style's first seconds (its shaders compiled, the driver's code generated) cost several
+// times what it then costs: that is no reading. Going down on it meant climbing back for a
+// minute, two or three level changes after settling.
+TEST(CpuBudget, AStylesFirstSecondsAreNoReading)
+{
+    const SimulatedStyle cheap{2, 4, 0.5}, cheapToo{2, 4, 1.0}; // 14 % at the top: they fit there
+    const auto burst = [](int second, std::size_t) { return second < 3 ? 5.0 : 1.0; };
+    CpuBudget b;
+    b.configure(25, cheap.renderScale, 0.25, 24);
+    EXPECT_EQ(simulate(b, cheap, 120, 0, burst).changesAfter(0), 0);
+    // Another style with the same ladder warms up again when told; a pause does not
+    // (nothing is compiled again), and there the burst counts.
+    b.configure(25, cheapToo.renderScale, 0.5, 24);
+    b.startWarmUp();
+    EXPECT_EQ(simulate(b, cheapToo, 60, 0, burst).changesAfter(0), 0);
+    b.restart();
+    EXPECT_GT(simulate(b, cheapToo, 60, 0, burst).changesAfter(0), 0);
+}
+
 TEST(CpuBudget, OffOrAPauseIsNoReading)
 {
     const SimulatedStyle dear{20, 100, 1.0};
