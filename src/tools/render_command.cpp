@@ -57,10 +57,10 @@ int renderCommand(const std::vector<std::string>& words)
     while (!args.done()) {
         const std::string o = args.next();
         if (o == "--help" || o == "-h") {
-            std::cout << kRenderHelp << StyleOptions::help();
+            std::cout << kRenderHelp << StyleOptions::budgetLevelHelp() << StyleOptions::help();
             return 0;
         }
-        if (opt.take(o, args))
+        if (opt.take(o, args) || opt.takeBudgetLevel(o, args))
             continue;
         if (o == "--scale") {
             scale = cli::parseNumber(o, args.value(o));

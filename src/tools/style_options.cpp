@@ -6,6 +6,27 @@
 
 namespace glimfen::tools {
 
+bool StyleOptions::takeBudgetLevel(const std::string& option, cli::Args& args)
+{
+    if (option != "--budget-level")
+        return false;
+    double scale, fps;
+    cli::parsePair(option, args.value(option), scale, fps);
+    if (!(scale > 0 && scale <= 1) || !(fps >= 0 && fps <= 1000) || fps != std::floor(fps))
+        throw cli::UsageError("--budget-level takes SCALE,FPS: a scale above 0 and at most 1, and a whole "
+                              "number of frames a second (0: the run's rate)");
+    qualityScale = scale;
+    qualityFps = int(fps);
+    return true;
+}
+
+const char* StyleOptions::budgetLevelHelp()
+{
+    return "  --budget-level S,F  draw as the desktop does when its CPU budget has lowered\n"
+           "                      the quality: the drawable at S (0 < S <= 1) times the\n"
+           "                      style's scale, at most F frames a second (0: the run's)\n";
+}
+
 bool StyleOptions::take(const std::string& option, cli::Args& args)
 {
     if (option == "--style") {
@@ -27,14 +48,6 @@ bool StyleOptions::take(const std::string& option, cli::Args& args)
     } else if (option == "--seed") {
         seed = cli::parseInteger(option, args.value(option), 0, 4294967295LL);
         seedGiven = true;
-    } else if (option == "--budget-level") {
-        double scale, fps;
-        cli::parsePair(option, args.value(option), scale, fps);
-        if (!(scale > 0 && scale <= 1) || !(fps >= 0 && fps <= 1000) || fps != std::floor(fps))
-            throw cli::UsageError("--budget-level takes SCALE,FPS: a scale above 0 and at most 1, and a whole "
-                                  "number of frames a second (0: the run's rate)");
-        qualityScale = scale;
-        qualityFps = int(fps);
     } else if (option == "--pointer") {
         double x, y;
         cli::parsePair(option, args.value(option), x, y);
@@ -103,10 +116,7 @@ const char* StyleOptions::help()
            "  --pointer X,Y       pointer position in points; repeat it to give frame 0, 1, ...\n"
            "                      in turn (the last one holds); absent: no pointer (-9999)\n"
            "  --pointer-path FILE one X,Y line per frame, used like repeated --pointer\n"
-           "  --seed N            replace the style's seed (simulation and offsets)\n"
-           "  --budget-level S,F  draw as the desktop does when its CPU budget has lowered\n"
-           "                      the quality: the drawable at S (0 < S <= 1) times the\n"
-           "                      style's scale, at most F frames a second (0: the run's)\n";
+           "  --seed N            replace the style's seed (simulation and offsets)\n";
 }
 
 } // namespace glimfen::tools

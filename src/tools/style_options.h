@@ -21,13 +21,16 @@ struct StyleOptions {
     bool seedGiven = false;
     long long seed = 0;
     std::vector<Float2> pointers; // per frame; the last one holds on; empty = no pointer
-    // The desktop's CPU budget level to draw at: the drawable at qualityScale times the
-    // style's, at most qualityFps frames a second (0: the run's rate).
+    // The desktop's CPU budget level to draw at (render and time): the drawable at
+    // qualityScale times the style's, at most qualityFps frames a second (0: the run's rate).
     double qualityScale = 1;
     int qualityFps = 0;
 
     // Takes the option just read from args when it is one of these; false otherwise.
     bool take(const std::string& option, cli::Args& args);
+    // --budget-level S,F, for the commands that draw; false for any other option.
+    bool takeBudgetLevel(const std::string& option, cli::Args& args);
+    static const char* budgetLevelHelp();
     // Checks what was given; a UsageError for a missing or unknown style.
     void finish() const;
     // The settings the renderer would be given, with the seed replaced when asked.

@@ -52,10 +52,10 @@ int timeCommand(const std::vector<std::string>& words)
     while (!args.done()) {
         const std::string o = args.next();
         if (o == "--help" || o == "-h") {
-            std::cout << kTimeHelp << StyleOptions::help();
+            std::cout << kTimeHelp << StyleOptions::budgetLevelHelp() << StyleOptions::help();
             return 0;
         }
-        if (opt.take(o, args))
+        if (opt.take(o, args) || opt.takeBudgetLevel(o, args))
             continue;
         if (o == "--frames")
             frames = cli::parseInteger(o, args.value(o), 2, 100000);
