@@ -78,8 +78,10 @@ public:
     static constexpr double warmUp = 4.0;
     // Seconds over the budget before going down, and the first hold before going up.
     static constexpr double holdDown = 2.0;
-    static constexpr double holdUp = 10.0;
-    static constexpr double maxHoldUp = 160.0;
+    // A minute at the least between a change and the next step up: a step up that does
+    // not fit is undone within seconds, and two changes a minute show as pumping.
+    static constexpr double holdUp = 60.0;
+    static constexpr double maxHoldUp = 480.0;
     static constexpr double firstHoldAtFloor = 60.0;
     static constexpr int minFps = 10;
 
