@@ -260,6 +260,7 @@ void DesktopController::updateRunning()
     }
 
     bool anyRuns = false;
+    const bool logStates = glimfenState().isDebugEnabled();
     std::string states;
     for (auto& w : m_windows) {
         const Stillness still = stillness(*w);
@@ -267,12 +268,14 @@ void DesktopController::updateRunning()
         if (Background* b = w->background())
             b->setRunning(run);
         anyRuns = anyRuns || run;
+        if (!logStates)
+            continue;
         const QRect g = w->host().geometry();
         states += (states.empty() ? "" : "; ") + std::to_string(g.x()) + "," + std::to_string(g.y()) + " " +
                   std::to_string(g.width()) + "x" + std::to_string(g.height()) + " " + name(still) +
                   (w->background() ? "" : " (nothing shown yet)");
     }
-    if (states != m_loggedStates) {
+    if (logStates && states != m_loggedStates) {
         m_loggedStates = states;
         qCDebug(glimfenState, "state: %s", states.empty() ? "no screens" : states.c_str());
     }
