@@ -24,6 +24,9 @@
 //   head) for the pipelines they fit, and the library compiles every combination of the
 //   ones a section mentions when it is loaded:
 //     GLIMFEN_BOARD  the full-screen pass of a style with a board: tex0 is the board
+//     GLIMFEN_BLOOM  tex1 holds the board's glow (f_bloom's output), which the pass
+//                    reads once instead of boardBloom()'s three mipmap reads; the
+//                    renderer asks for it when the CPU budget has lowered the quality
 //   A software rasterizer runs both sides of a branch on a uniform for every pixel; a
 //   variant runs only its own.
 //
@@ -35,6 +38,7 @@
 //     nebula, rain's glyph atlas, circuit's board picture) or a 1x1 (0,0,0,0)
 //     placeholder. Pictures are premultiplied; row 0 is the TOP of the picture, so
 //     texture(tex0, p / u.size) samples what lies at point p.
+//   sampler2D tex1 (unit 3): the board's glow under GLIMFEN_BLOOM, else the placeholder.
 //   samplerBuffer values (unit 1, fragment): the frame's value records, one RGBA32F texel
 //     each: rec(i) = texelFetch(values, i); u.pad.x = element count (not record count).
 //     When the model gave none there is one zero record.
@@ -52,6 +56,7 @@
 //     3i+1, 3i+2: A = (x, y, size, alpha) for most kinds, B = (r, g, b, kind),
 //     C = per-kind extras. Output is premultiplied (blend over or add).
 //   f_fadeboard: darkens the board by u.extra.w (alpha of the draw, blend 0 / 1 - a).
+//   f_bloom: the board's glow into tex1's target, the size of the board's level 2.
 //   Board pass: u.pad.y = 1 (no strips, no breathe: those apply when the board is shown).
 //
 // SHARED LOOK
@@ -75,8 +80,7 @@ layout(std140) uniform Uniforms {
     vec4 c2;       //  64
     vec4 bg;       //  80
     vec4 off0;     //  96  seed offsets 0..3
-    vec4 off1;     // 112  seed offsets 4, 5; w: 1 when tex0 is the board (full-screen
-                   //      pass; the sections know it from GLIMFEN_BOARD)
+    vec4 off1;     // 112  seed offsets 4, 5
     vec2 mouse;    // 128  pointer, points; -9999 = none
     vec2 pad;      // 136  x: element count; y: 1 in the board pass
     vec4 extra;    // 144  spacing, pointer on, zw.x, zw.y (board pass: w = fade)
@@ -86,6 +90,7 @@ layout(std140) uniform Uniforms {
 } u;
 
 uniform sampler2D tex0;
+uniform sampler2D tex1;
 
 const float PI = 3.14159265358979;
 const float TAU = 6.28318530717959;
@@ -498,6 +503,16 @@ void main()
 void main()
 {
     fragColor = vec4(0.0, 0.0, 0.0, clamp(u.extra.w, 0.0, 1.0));
+}
+
+//@section f_bloom
+// The board's glow, boardBloom(), drawn once per texel of the board's mipmap level 2 into
+// a target of that level's size. Read back with a bilinear filter it gives level 2's part
+// exactly and levels 4 and 6 filtered once more: a glow as smooth, for one read a pixel.
+void main()
+{
+    vec2 uv = gl_FragCoord.xy / vec2(textureSize(tex0, 2));
+    fragColor = vec4(boardBloom(uv), 1.0);
 }
 
 //@section f_plain
@@ -1187,7 +1202,11 @@ void main()
     vec2 p = here();
     vec2 uv = gl_FragCoord.xy / vec2(textureSize(tex0, 0));
     vec3 sharp = textureLod(tex0, uv, 0.0).rgb;
+#ifdef GLIMFEN_BLOOM
+    vec3 bloom = texture(tex1, uv).rgb;
+#else
     vec3 bloom = boardBloom(uv);
+#endif
     vec3 col = plainBackground(p) + soften(sharp * 1.2 + bloom * 1.1);
     fragColor = finish(col, p);
 }
@@ -1200,7 +1219,11 @@ void main()
     vec2 p = here();
     vec2 uv = gl_FragCoord.xy / vec2(textureSize(tex0, 0));
     vec3 sharp = textureLod(tex0, uv, 0.0).rgb;
+#ifdef GLIMFEN_BLOOM
+    vec3 bloom = texture(tex1, uv).rgb;
+#else
     vec3 bloom = boardBloom(uv);
+#endif
     float M = maxSide();
     vec2 centre = 0.5 * u.size;
     if (u.extra.y > 0.5 && u.mouse.x > -999.0)

@@ -19,7 +19,7 @@ Device* g_device = nullptr;
 std::unique_ptr<GlContext> g_hostContext;
 
 // Sampler units the prelude's samplers are bound to.
-constexpr int kUnitTexture = 0, kUnitValues = 1, kUnitRecords = 2;
+constexpr int kUnitTexture = 0, kUnitValues = 1, kUnitRecords = 2, kUnitTexture1 = 3;
 // The deepest mipmap level any shader samples (textureLod(tex0, uv, 6.0) in the glow).
 constexpr int kDeepestMipLevel = 6;
 
@@ -194,12 +194,15 @@ std::shared_ptr<Pipeline> Device::pipeline(const std::string& vertex, const std:
     p->m_blend = blend;
     p->m_fade = fade;
     p->m_format = format;
+    p->m_variants = defines;
     const GLuint block = glGetUniformBlockIndex(program, "Uniforms");
     if (block != GL_INVALID_INDEX)
         glUniformBlockBinding(program, block, 0);
     glUseProgram(program);
     if (const GLint l = glGetUniformLocation(program, "tex0"); l >= 0)
         glUniform1i(l, kUnitTexture);
+    if (const GLint l = glGetUniformLocation(program, "tex1"); l >= 0)
+        glUniform1i(l, kUnitTexture1);
     if (const GLint l = glGetUniformLocation(program, "values"); l >= 0)
         glUniform1i(l, kUnitValues);
     if (const GLint l = glGetUniformLocation(program, "records"); l >= 0)
@@ -386,6 +389,11 @@ void Device::draw(const DrawCall& c)
     glBindTexture(GL_TEXTURE_BUFFER, c.values ? c.values->m_view : 0);
     glActiveTexture(GL_TEXTURE0 + kUnitRecords);
     glBindTexture(GL_TEXTURE_BUFFER, c.records ? c.records->m_view : 0);
+    const auto* tex1 = dynamic_cast<const Texture*>(c.texture1);
+    if (!tex1)
+        tex1 = placeholder().get();
+    glActiveTexture(GL_TEXTURE0 + kUnitTexture1);
+    glBindTexture(GL_TEXTURE_2D, tex1 ? tex1->m_texture : 0);
     glActiveTexture(GL_TEXTURE0);
 
     if (p.m_fade) {
@@ -548,6 +556,11 @@ bool Buffer::write(const void* bytes, std::size_t n)
     glBufferSubData(GL_TEXTURE_BUFFER, 0, GLsizeiptr(n), bytes);
     glBindBuffer(GL_TEXTURE_BUFFER, 0);
     return true;
+}
+
+bool Pipeline::compiledWith(const std::string& variant) const
+{
+    return std::find(m_variants.begin(), m_variants.end(), variant) != m_variants.end();
 }
 
 Pipeline::~Pipeline()

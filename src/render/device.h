@@ -37,6 +37,7 @@ struct DrawCall {
     const Buffer* values = nullptr;           // fragment records ("values", texture unit 1)
     const Buffer* records = nullptr;          // vertex records ("records", texture unit 2)
     const GpuTexture* texture = nullptr;      // "tex0", texture unit 0
+    const GpuTexture* texture1 = nullptr;     // "tex1", texture unit 3
     Primitive primitive = Primitive::triangles;
     int vertices = 3;
     int instances = 1;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/catalogue.h"
 #include "engine/style_model.h"
@@ -64,6 +65,8 @@ public:
     Pipeline& operator=(const Pipeline&) = delete;
     const std::string& key() const { return m_key; }
     PixelFormat format() const { return m_format; }
+    // Whether the fragment was compiled with this variant (shader_library.h).
+    bool compiledWith(const std::string& variant) const;
 
 private:
     friend class Device;
@@ -74,6 +77,7 @@ private:
     NativeStyle::Particles m_blend = NativeStyle::Particles::none;
     bool m_fade = false;
     PixelFormat m_format = PixelFormat::bgra8Unorm;
+    std::vector<std::string> m_variants;
 };
 
 } // namespace glimfen::render

@@ -67,6 +67,11 @@ void NativeBackground::apply(const NativeSettings& settings)
                 ? m_device->pipeline("vpart", "fpart_round", style.particles, PixelFormat::bgra8Unorm, false)
                 : nullptr;
     }
+    // The glow's pipelines are made when the budget first lowers the quality.
+    m_bloomTried = false;
+    m_bloomPipeline.reset();
+    m_bloomPass.reset();
+    m_bloomTexture.reset();
     if (m_device && style.board != NativeStyle::Board::none) {
         m_boardParticles = m_device->pipeline("vpart", "fpart", style.boardBlend, PixelFormat::rgba16Float, false);
         m_boardRound = m_device->pipeline("vpart", "fpart_round", style.boardBlend, PixelFormat::rgba16Float, false);
@@ -231,13 +236,16 @@ void NativeBackground::render()
 
     ShaderUniforms copy = m_uniforms;
     const GpuTexture* mainTexture = m_texture.get();
+    const GpuTexture* glow = nullptr;
     if (style.board != NativeStyle::Board::none) {
+        // The full-screen pass of a board style is compiled for the board (GLIMFEN_BOARD).
         if (Texture* board = boardPass(style, frame, copy)) {
             mainTexture = board;
-            copy.off1.w = 1; // tells the full-screen pass that tex0 is the board
+            if (m_qualityScale < 1)
+                glow = bloomPass(*board, copy);
         }
     }
-    if (!mainPass(*drawable, frame, copy, mainTexture))
+    if (!mainPass(*drawable, frame, copy, mainTexture, glow))
         return;
     m_view->present(*drawable);
     m_device->commit();
@@ -272,8 +280,41 @@ Texture* NativeBackground::boardPass(const NativeStyle& style, const FrameData& 
     return board;
 }
 
+Texture* NativeBackground::bloomPass(Texture& board, const ShaderUniforms& u)
+{
+    // The glow needs the board's level 2 at the least.
+    if (!m_settings || !m_settings->style.boardGlow || board.mipmapLevels() < 3)
+        return nullptr;
+    if (!m_bloomTried) {
+        m_bloomTried = true;
+        m_bloomPipeline = m_device->pipeline("vfull", m_settings->style.fragment, NativeStyle::Particles::none,
+                                             PixelFormat::bgra8Unorm, false, {"GLIMFEN_BOARD", "GLIMFEN_BLOOM"});
+        // A style whose pass has no such variant draws its glow itself.
+        if (m_bloomPipeline && !m_bloomPipeline->compiledWith("GLIMFEN_BLOOM"))
+            m_bloomPipeline.reset();
+        m_bloomPass = m_bloomPipeline ? m_device->pipeline("vfull", "f_bloom", NativeStyle::Particles::none,
+                                                           PixelFormat::rgba16Float, false)
+                                      : nullptr;
+    }
+    if (!m_bloomPipeline || !m_bloomPass)
+        return nullptr;
+    // The size of the board's level 2, so that the pass draws one pixel a texel of it.
+    const int w = std::max(board.width() >> 2, 1), h = std::max(board.height() >> 2, 1);
+    if (!m_bloomTexture || m_bloomTexture->width() != w || m_bloomTexture->height() != h)
+        m_bloomTexture = m_device->makeRenderTexture(w, h, PixelFormat::rgba16Float, false);
+    if (!m_bloomTexture || !m_device->beginPass(*m_bloomTexture, LoadAction::clear, Float4{0, 0, 0, 0}))
+        return nullptr;
+    DrawCall bloom;
+    bloom.pipeline = m_bloomPass.get();
+    bloom.uniforms = &u;
+    bloom.texture = &board;
+    m_device->draw(bloom);
+    m_device->endPass();
+    return m_bloomTexture.get();
+}
+
 bool NativeBackground::mainPass(Texture& drawable, const FrameData& frame, const ShaderUniforms& u,
-                                const GpuTexture* mainTexture)
+                                const GpuTexture* mainTexture, const GpuTexture* glow)
 {
     if (!m_device->beginPass(drawable, LoadAction::clear, Float4{0, 0, 0, 1}))
         return false;
@@ -282,10 +323,11 @@ bool NativeBackground::mainPass(Texture& drawable, const FrameData& frame, const
     if (!values)
         values = frameBuffer(oneZeroRecord(), PoolKind::values);
     DrawCall full;
-    full.pipeline = m_pipeline.get();
+    full.pipeline = glow && m_bloomPipeline ? m_bloomPipeline.get() : m_pipeline.get();
     full.uniforms = &u;
     full.values = values;
     full.texture = mainTexture ? mainTexture : placeholder;
+    full.texture1 = glow;
     m_device->draw(full);
     drawParticles(frame.particles, PoolKind::particles, m_particlePipeline.get(), m_particleRound.get(), u,
                   m_texture ? m_texture.get() : placeholder);

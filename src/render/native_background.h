@@ -87,6 +87,10 @@ public:
     static const Pipeline* particlePipelineFor(const Records& particles, const Pipeline* full,
                                                const Pipeline* round);
     const std::shared_ptr<Pipeline>& boardFadePipeline() const { return m_boardFade; }
+    // The glow read from tex1 (GLIMFEN_BLOOM), made when a frame is first drawn at a lowered
+    // quality; and the target of the last frame that used it.
+    const std::shared_ptr<Pipeline>& bloomPipeline() const { return m_bloomPipeline; }
+    const std::shared_ptr<Texture>& bloomTexture() const { return m_bloomTexture; }
     // How often a board pass started by clearing the board (it stops counting at the
     // largest int rather than overflow: a fresh board is cleared on every frame).
     int boardClears() const { return m_boardClears; }
@@ -116,8 +120,14 @@ private:
     // The pass into the board texture; the board, or nothing when the style draws without
     // one this frame.
     Texture* boardPass(const NativeStyle& style, const FrameData& frame, const ShaderUniforms& u);
+    // With the quality lowered, a glow style's glow drawn once at a quarter of the board's
+    // size (f_bloom), for its pass's GLIMFEN_BLOOM variant to read; nothing when the style
+    // has no such variant or the pass could not be drawn (then the pass reads the board).
+    Texture* bloomPass(Texture& board, const ShaderUniforms& u);
     // The full-screen pass and the particles over it; false when the pass could not begin.
-    bool mainPass(Texture& drawable, const FrameData& frame, const ShaderUniforms& u, const GpuTexture* mainTexture);
+    // glow: the bloom pass's target, for the GLIMFEN_BLOOM variant, or nullptr.
+    bool mainPass(Texture& drawable, const FrameData& frame, const ShaderUniforms& u, const GpuTexture* mainTexture,
+                  const GpuTexture* glow);
     // One instanced draw of particle records (three records a particle), in the lighter
     // round pipeline where every particle allows it.
     void drawParticles(const Records& particles, PoolKind kind, const Pipeline* full, const Pipeline* round,
@@ -132,6 +142,10 @@ private:
     std::shared_ptr<Pipeline> m_boardParticles;
     std::shared_ptr<Pipeline> m_boardRound;
     std::shared_ptr<Pipeline> m_boardFade;
+    std::shared_ptr<Pipeline> m_bloomPipeline; // the full-screen pass reading tex1's glow
+    std::shared_ptr<Pipeline> m_bloomPass;     // f_bloom
+    std::shared_ptr<Texture> m_bloomTexture;
+    bool m_bloomTried = false;
     std::optional<NativeSettings> m_settings;
     ShaderUniforms m_uniforms;
     double m_styleTime = 0;

@@ -16,9 +16,11 @@ namespace glimfen::render {
 
 // The macros a section may test to draw differently (#ifdef), each set by the renderer:
 //   GLIMFEN_BOARD  the full-screen pass of a style with a board: tex0 is the board
+//   GLIMFEN_BLOOM  the board's glow comes ready in tex1 (drawn by f_bloom), for the
+//                  quality the CPU budget lowered
 // A software rasterizer runs both sides of a branch on a uniform for every pixel; a
 // variant compiled for each case runs only its own.
-inline const std::vector<std::string> kShaderVariants{"GLIMFEN_BOARD"};
+inline const std::vector<std::string> kShaderVariants{"GLIMFEN_BOARD", "GLIMFEN_BLOOM"};
 
 // The source split into its parts. Line numbers are those of the file (1-based), so the
 // compiler's messages point into Shaders.glsl.

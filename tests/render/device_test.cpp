@@ -16,7 +16,7 @@ TEST(Device, HeadlessDeviceAndLibraryAreAvailable)
     EXPECT_TRUE(Device::available());
     const ShaderLibrary* lib = Device::shared()->library();
     ASSERT_NE(lib, nullptr);
-    for (const char* f : {"vfull", "vpart", "fpart", "f_fadeboard", "f_plain", "f_board"})
+    for (const char* f : {"vfull", "vpart", "fpart", "f_fadeboard", "f_bloom", "f_plain", "f_board"})
         EXPECT_TRUE(lib->has(f)) << f;
     EXPECT_FALSE(lib->has("f_no_such_style"));
     EXPECT_EQ(lib->compileFunction("f_no_such_style"), 0u);

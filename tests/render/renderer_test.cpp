@@ -1,5 +1,7 @@
 // NativeBackground's frame logic on the real device, watched through a probe model.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -326,4 +328,59 @@ TEST(Renderer, StyleTimeNeverStaysUndefined)
         EXPECT_NEAR(f.bg().styleTime() - before, 0.1, 1e-9);
         EXPECT_TRUE(std::isfinite(f.probe->seen.back().t));
     }
+}
+
+// With the quality lowered, a glow style reads its glow once from a target drawn at a
+// quarter of the board's size instead of three mipmap levels: the picture is the one the
+// three reads give at that size, within a few levels of 255, and full quality keeps the
+// three reads. A style whose pass has no such variant (flow) keeps its own glow.
+TEST(Renderer, LoweredQualityReadsTheGlowOnceWithTheSameLook)
+{
+    for (const char* id : {"coalesce", "swirl"}) {
+        SCOPED_TRACE(id);
+        // The same drawable (320 x 180 for 640 x 360 points) reached two ways: a backing
+        // scale of 0.5 at full quality, and quality 0.5.
+        double clock = 100.0;
+        const auto tick = [&clock] { return clock; };
+        Renderer full(640, 360, 0.5, tick), lowered(640, 360, 1.0, tick);
+        for (Renderer* r : {&full, &lowered}) {
+            r->bg->setRunning(true);
+            r->bg->apply(settingsFor(id));
+        }
+        lowered.bg->setQuality(0.5, 0);
+        for (int i = 0; i < 6; ++i) {
+            clock += 0.05;
+            full.bg->view().drawNow();
+            lowered.bg->view().drawNow();
+        }
+        EXPECT_EQ(full.bg->bloomPipeline(), nullptr);
+        ASSERT_NE(lowered.bg->bloomPipeline(), nullptr);
+        EXPECT_EQ(lowered.bg->bloomPipeline()->key(), std::string("vfull/") + lowered.bg->settings()->style.fragment +
+                                                          "/none/80/false/GLIMFEN_BLOOM");
+        ASSERT_NE(lowered.bg->bloomTexture(), nullptr);
+        EXPECT_EQ(lowered.bg->bloomTexture()->width(), 80); // the board's level 2
+        EXPECT_EQ(lowered.bg->bloomTexture()->height(), 45);
+
+        const Image a = full.view->read(), b = lowered.view->read();
+        ASSERT_EQ(a.width, 320);
+        ASSERT_EQ(b.width, 320);
+        int largest = 0;
+        long long glow = 0;
+        for (std::size_t i = 0; i < a.rgba.size(); ++i) {
+            largest = std::max(largest, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+            glow += a.rgba[i];
+        }
+        // Measured: 2 (coalesce) and 4 (swirl, whose deepest level is 5 x 2 texels here);
+        // no glow at all gives 45 and 88, a glow drawn half a texel off 26 and 38.
+        EXPECT_LE(largest, 6);
+        EXPECT_GT(glow, 0);
+    }
+
+    Renderer flow(320, 180);
+    flow.bg->setRunning(true);
+    flow.bg->apply(settingsFor("flow"));
+    flow.bg->setQuality(0.5, 0);
+    flow.bg->view().drawNow();
+    EXPECT_EQ(flow.bg->bloomPipeline(), nullptr);
+    EXPECT_EQ(flow.bg->bloomTexture(), nullptr);
 }
