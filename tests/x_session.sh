@@ -17,8 +17,11 @@ fi
 
 session_begin glimfen-session
 
-# Xvfb writes the display number it chose to the file once it accepts connections.
-Xvfb -displayfd 3 -screen 0 "${size}x24" +extension RANDR -nolisten tcp -noreset \
+# Xvfb writes the display number it chose to the file once it accepts connections. Its
+# own screen saver has no timeout (-s 0): left at ten minutes, a long run that types
+# nothing (the soak, a bench) would find the screens blanked and the program paused by it;
+# a test that wants it forces it (xset s activate).
+Xvfb -displayfd 3 -screen 0 "${size}x24" -s 0 +extension RANDR -nolisten tcp -noreset \
   3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do

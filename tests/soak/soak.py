@@ -6,7 +6,7 @@ and a screen-saver service from python3-dbusmock.
     soak.py GLIMFEN_DESKTOP COVER_WINDOW [--minutes M] [--cycles N] [--seed S]
 
 Every step changes one thing (a monitor added, removed or resized; suspend or resume; the
-screen saver; the session; the power profile; a fullscreen or maximised window mapped,
+screen saver; the X server's own screen saver; the session; the power profile; a fullscreen or maximised window mapped,
 minimised or closed; a setting written with `glimfen-desktop defaults write`; the panel or
 the editor opened or closed). Once the program has settled after a step, it must hold one
 desktop-type window per monitor, each on its monitor; be alive; have logged no X error about
@@ -187,6 +187,9 @@ class Soak:
         self.monitors = {}          # name -> (x, y, w, h)
         self.asleep = False         # logind PrepareForSleep(true) without the wake
         self.saver = False
+        # The X server's screen saver (forced on with xset; x_session.sh starts the server
+        # without a timeout). Any key the walk types ends it, as a person's would.
+        self.x_saver = False
         self.inactive = False
         self.power_saver = False
         self.paused = False
@@ -232,12 +235,13 @@ class Soak:
         return {self.cover_monitor(c) for c in self.covers.values() if not c["minimised"]}
 
     def expected_running(self):
-        if self.asleep or self.saver or self.inactive or self.power_saver or self.paused:
+        if self.asleep or self.saver or self.x_saver or self.inactive or self.power_saver or self.paused:
             return set()
         return set(self.monitors) - self.covered()
 
     def why_still(self):
         reasons = [n for n, on in (("asleep", self.asleep), ("screen saver", self.saver),
+                                   ("X server's screen saver", self.x_saver),
                                    ("session inactive", self.inactive), ("power-saver", self.power_saver),
                                    ("paused", self.paused)) if on]
         covered = sorted(self.covered())
@@ -411,6 +415,13 @@ class Soak:
             self.count("suspend/resume cycles")
         return "suspend" if self.asleep else "resume"
 
+    def x_saver_toggle(self):
+        self.x_saver = not self.x_saver
+        run("xset", "s", "activate" if self.x_saver else "reset")
+        if not self.x_saver:
+            self.count("X screen saver cycles")
+        return "X server's screen saver " + ("on" if self.x_saver else "off")
+
     def saver_toggle(self):
         self.saver = not self.saver
         self.screensaver.SetActive(self.saver, dbus_interface="org.gnome.ScreenSaver")
@@ -495,6 +506,7 @@ class Soak:
             self.count("panel opened/closed")
             return "open the panel"
         type_into(windows_named(self.p.pid, PANEL), "Escape")
+        self.x_saver = False  # a key ends the X server's screen saver
         if not wait_until(lambda: not windows_named(self.p.pid, PANEL), 15):
             self.fail("Esc did not close the panel")
         self.panel = False
@@ -523,7 +535,7 @@ class Soak:
             options += [(40, self.monitor_remove)]
         else:
             options += [(40, self.monitor_add)]
-        options += [(2, self.monitor_resize), (1, self.sleep_toggle), (1, self.saver_toggle),
+        options += [(2, self.monitor_resize), (1, self.sleep_toggle), (1, self.saver_toggle), (1, self.x_saver_toggle),
                     (1, self.session_toggle), (1, self.power_toggle), (3, self.write_setting),
                     (1, self.panel_toggle), (1, self.editor_toggle)]
         for kind in ("fullscreen", "maximized"):
@@ -559,7 +571,7 @@ class Soak:
         """Back to the warm-up's state: base monitors, nothing pausing, nothing open."""
         for kind in list(self.covers):
             self.do(lambda k=kind: self.cover_close(k))
-        for flag, action in (("asleep", self.sleep_toggle), ("saver", self.saver_toggle),
+        for flag, action in (("asleep", self.sleep_toggle), ("saver", self.saver_toggle), ("x_saver", self.x_saver_toggle),
                              ("inactive", self.session_toggle), ("power_saver", self.power_toggle),
                              ("panel", self.panel_toggle), ("editor", self.editor_toggle)):
             if getattr(self, flag):
@@ -585,7 +597,8 @@ class Soak:
             for action in (self.monitor_add, self.monitor_remove, self.panel_toggle, self.panel_toggle,
                            self.editor_toggle, self.editor_toggle, lambda: self.cover_map("fullscreen"),
                            lambda: self.cover_close("fullscreen"), self.sleep_toggle, self.sleep_toggle,
-                           self.saver_toggle, self.saver_toggle, self.session_toggle, self.session_toggle,
+                           self.saver_toggle, self.saver_toggle, self.x_saver_toggle, self.x_saver_toggle,
+                           self.session_toggle, self.session_toggle,
                            self.power_toggle, self.power_toggle):
                 self.do(action)
             time.sleep(2)
