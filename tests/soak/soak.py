@@ -505,8 +505,10 @@ class Soak:
             self.panel = True
             self.count("panel opened/closed")
             return "open the panel"
-        type_into(windows_named(self.p.pid, PANEL), "Escape")
-        self.x_saver = False  # a key ends the X server's screen saver
+        # A window mapped since may have taken the focus and the panel hidden itself: then
+        # no key is typed, and the X server's saver (a key ends it) goes on.
+        if type_into(windows_named(self.p.pid, PANEL), "Escape"):
+            self.x_saver = False
         if not wait_until(lambda: not windows_named(self.p.pid, PANEL), 15):
             self.fail("Esc did not close the panel")
         self.panel = False
@@ -657,11 +659,14 @@ class Soak:
 
 
 def type_into(wids, keys):
-    """Focuses the window and types through XTEST, as a person would."""
-    if wids:
-        gt.run("xdotool", "windowactivate", "--sync", wids[0], check_rc=False)
-        gt.run("xdotool", "windowfocus", "--sync", wids[0], check_rc=False)
-        run("xdotool", "key", keys)
+    """Focuses the window and types through XTEST, as a person would; False when there was
+    no window to type into (nothing typed)."""
+    if not wids:
+        return False
+    gt.run("xdotool", "windowactivate", "--sync", wids[0], check_rc=False)
+    gt.run("xdotool", "windowfocus", "--sync", wids[0], check_rc=False)
+    run("xdotool", "key", keys)
+    return True
 
 
 def main():
