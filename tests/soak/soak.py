@@ -6,12 +6,13 @@ and a screen-saver service from python3-dbusmock.
     soak.py GLIMFEN_DESKTOP COVER_WINDOW [--minutes M] [--cycles N] [--seed S]
 
 Every step changes one thing (a monitor added, removed or resized; suspend or resume; the
-screen saver; the X server's own screen saver; the session; the power profile; a fullscreen or maximised window mapped,
-minimised or closed; a setting written with `glimfen-desktop defaults write`; the panel or
-the editor opened or closed). Once the program has settled after a step, it must hold one
-desktop-type window per monitor, each on its monitor; be alive; have logged no X error about
-its own windows; and draw on exactly the screens that nothing pauses. RSS, descriptors,
-threads and the program's X resources are sampled throughout and must stay flat.
+screen saver; the X server's own screen saver; the session; the power profile; a
+fullscreen or maximised window mapped, minimised or closed; a setting written with
+`glimfen-desktop defaults write`; the panel or the editor opened or closed). Once the
+program has settled after a step, it must hold one desktop-type window per monitor, each
+on its monitor; be alive; have logged no X error about its own windows; and draw on
+exactly the screens that nothing pauses. RSS, descriptors, threads and the program's X
+resources are sampled throughout and must stay flat.
 
 The walk runs for M minutes and at least N monitor add/remove cycles. It is decided by the
 seed alone: a failing run replays from the seed it printed.
@@ -235,7 +236,8 @@ class Soak:
         return {self.cover_monitor(c) for c in self.covers.values() if not c["minimised"]}
 
     def expected_running(self):
-        if self.asleep or self.saver or self.x_saver or self.inactive or self.power_saver or self.paused:
+        if (self.asleep or self.saver or self.x_saver or self.inactive or self.power_saver
+                or self.paused):
             return set()
         return set(self.monitors) - self.covered()
 
@@ -537,9 +539,9 @@ class Soak:
             options += [(40, self.monitor_remove)]
         else:
             options += [(40, self.monitor_add)]
-        options += [(2, self.monitor_resize), (1, self.sleep_toggle), (1, self.saver_toggle), (1, self.x_saver_toggle),
-                    (1, self.session_toggle), (1, self.power_toggle), (3, self.write_setting),
-                    (1, self.panel_toggle), (1, self.editor_toggle)]
+        options += [(2, self.monitor_resize), (1, self.sleep_toggle), (1, self.saver_toggle),
+                    (1, self.x_saver_toggle), (1, self.session_toggle), (1, self.power_toggle),
+                    (3, self.write_setting), (1, self.panel_toggle), (1, self.editor_toggle)]
         for kind in ("fullscreen", "maximized"):
             if kind in self.covers:
                 options += [(1, lambda k=kind: self.cover_minimise(k)), (1, lambda k=kind: self.cover_close(k))]
@@ -573,9 +575,10 @@ class Soak:
         """Back to the warm-up's state: base monitors, nothing pausing, nothing open."""
         for kind in list(self.covers):
             self.do(lambda k=kind: self.cover_close(k))
-        for flag, action in (("asleep", self.sleep_toggle), ("saver", self.saver_toggle), ("x_saver", self.x_saver_toggle),
-                             ("inactive", self.session_toggle), ("power_saver", self.power_toggle),
-                             ("panel", self.panel_toggle), ("editor", self.editor_toggle)):
+        for flag, action in (("asleep", self.sleep_toggle), ("saver", self.saver_toggle),
+                             ("x_saver", self.x_saver_toggle), ("inactive", self.session_toggle),
+                             ("power_saver", self.power_toggle), ("panel", self.panel_toggle),
+                             ("editor", self.editor_toggle)):
             if getattr(self, flag):
                 self.do(action)
         if "C" in self.monitors:
