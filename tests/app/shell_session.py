@@ -301,6 +301,29 @@ def scenario_panel():
         check("Exec=" + PROGRAM in entry, f"which runs this program: {entry}")
         run("xdotool", "key", "space")
         check(wait_until(lambda: not os.path.exists(autostart), 5), "and removes it again")
+
+        # Closed, the panel's and the editor's windows (each with its QML engine) are
+        # released after half a minute; the next showing makes them again, working.
+        run("xdotool", "key", "Escape")
+        check(wait_until(lambda: not panel_visible(), 5), "Esc closes the panel")
+        run(PROGRAM, "--strips")
+        check(wait_until(lambda: len(windows("^Edge Strips$")) == 1, 15), "--strips opens the editor")
+        run("wmctrl", "-i", "-c", windows("^Edge Strips$")[0])
+        check(wait_until(lambda: not windows("^Edge Strips$"), 5), "the window manager's close closes it")
+        check(wait_until(lambda: "the panel's window was released" in p.text()
+                         and "the editor's window was released" in p.text(), 45),
+              f"the closed windows are released:\n{p.text()}")
+        check(not windows(PANEL, visible=False) and not windows("^Edge Strips$", visible=False),
+              "and are gone from the display")
+        run(PROGRAM, "--panel")
+        check(wait_until(panel_visible, 15), "--panel opens a new panel after that")
+        run("xdotool", "windowactivate", "--sync", windows(PANEL)[0], check_rc=False)
+        time.sleep(1.0)
+        run("xdotool", "key", "--delay", "150", *(["Tab"] * 16), "space")
+        check(wait_until(lambda: stored("style") not in (None, "snow"), 5),
+              f"and its tiles work ({stored('style')})")
+        run(PROGRAM, "--strips")
+        check(wait_until(lambda: len(windows("^Edge Strips$")) == 1, 15), "and --strips a new editor")
     finally:
         check(p.stop() == 0, "SIGTERM stops the program with 0")
 

@@ -28,6 +28,11 @@ void Thumbnails::setFolder(const QString& folder)
     thumbCache().clear();
 }
 
+void Thumbnails::release()
+{
+    thumbCache().clear();
+}
+
 QString Thumbnails::folder()
 {
     // The resources' folder, found relative to the program (base/resource_path.h).

@@ -10,7 +10,8 @@
 //
 // The panel's and the editor's windows, each with its QML engine, are made when first
 // shown, by the views' library (views_library.h), which is opened then: a run where
-// nobody opens them never maps Qt Quick. Once made they are kept.
+// nobody opens them never maps Qt Quick. Closed for half a minute, they are released
+// (shell_views.h); the models stay.
 
 #include <memory>
 

@@ -1,7 +1,18 @@
 #include "app/shell/shell_views.h"
 
+#include <algorithm>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 
@@ -10,22 +21,52 @@
 #include "app/panel/panel_actions.h"
 #include "app/panel/panel_model.h"
 #include "app/panel/panel_window.h"
+#include "app/panel/thumbnails.h"
 #include "app/strips/strips_model.h"
 #include "app/strips/strips_window.h"
+
+Q_LOGGING_CATEGORY(glimfenViews, "glimfen.views", QtInfoMsg)
 
 namespace glimfen {
 
 namespace {
 
+// Whether a window of Qt Quick's exists already (the web page's, which draws with OpenGL).
+bool quickWindowsExist()
+{
+    const QWindowList windows = QGuiApplication::allWindows();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](QWindow* w) { return qobject_cast<QQuickWindow*>(w) != nullptr; });
+}
+
 class QuickViews final : public ShellViews {
 public:
     explicit QuickViews(const Setup& setup) : m_setup(setup), m_brand(setup.dark)
     {
+        // The panel and the editor are drawn by Qt Quick's software renderer: no GL
+        // context of their own (tens of megabytes on a software driver), nothing of the
+        // driver's left behind when they are released, and they show where OpenGL does
+        // not run. The web page's windows need OpenGL: once one exists, the views use what
+        // it uses. QT_QUICK_BACKEND, when set, chooses.
+        const QByteArray backend = qgetenv("QT_QUICK_BACKEND");
+        if (backend.isEmpty() && !quickWindowsExist()) {
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+            m_software = true;
+        } else {
+            m_software = backend == "software";
+        }
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
         BrandColours::provide(&m_brand);
+        for (QTimer* timer : {&m_panelRelease, &m_stripsRelease}) {
+            timer->setSingleShot(true);
+            timer->setInterval(releaseAfterMs);
+            QObject::connect(timer, &QTimer::timeout, [this] { releaseClosed(); });
+        }
     }
     ~QuickViews() override
     {
+        m_panelRelease.stop();
+        m_stripsRelease.stop();
         m_panel.reset();
         m_strips.reset();
         BrandColours::provide(nullptr);
@@ -44,6 +85,7 @@ public:
                 {{QStringLiteral("panel"), QVariant::fromValue<QObject*>(m_setup.panel)},
                  {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_setup.actions)}});
             m_panel->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/PanelView.qml")));
+            releaseWhenClosed(*m_panel, m_panelRelease);
         }
         return *m_panel;
     }
@@ -66,13 +108,55 @@ public:
                 {{QStringLiteral("editor"), QVariant::fromValue<QObject*>(&editor)},
                  {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_setup.actions)}});
             m_strips->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/StripsView.qml")));
+            releaseWhenClosed(*m_strips, m_stripsRelease);
         }
         m_strips->present();
     }
 
 private:
+    // Released windows are made again when next shown. Only on the software renderer:
+    // making a GL-drawn view again after releasing one crashed inside Mesa's software
+    // driver, so with OpenGL (beside the web page) they are kept.
+    void releaseWhenClosed(QWindow& window, QTimer& timer)
+    {
+        if (!m_software)
+            return;
+        QObject::connect(&window, &QWindow::visibleChanged, &timer, [&timer](bool visible) {
+            if (visible)
+                timer.stop();
+            else
+                timer.start();
+        });
+    }
+
+    void releaseClosed()
+    {
+        bool released = false;
+        if (m_panel && !m_panel->isVisible() && !m_panelRelease.isActive()) {
+            m_panel.reset();
+            // The style tiles' pictures go with the view that showed them.
+            Thumbnails::release();
+            released = true;
+            qCInfo(glimfenViews, "the panel's window was released");
+        }
+        if (m_strips && !m_strips->isVisible() && !m_stripsRelease.isActive()) {
+            m_strips.reset();
+            released = true;
+            qCInfo(glimfenViews, "the editor's window was released");
+        }
+#ifdef __GLIBC__
+        // A QML engine frees many small blocks: hand the free pages back to the system.
+        if (released)
+            malloc_trim(0);
+#endif
+    }
+
     Setup m_setup;
     BrandColours m_brand;
+    bool m_software = false; // drawn by Qt Quick's software renderer
+    // Before the windows: a window hides as it is destroyed, which would start its timer.
+    QTimer m_panelRelease;
+    QTimer m_stripsRelease;
     std::unique_ptr<PanelWindow> m_panel;
     std::unique_ptr<StripsWindow> m_strips;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // The panel's and the editor's windows, each with its QML engine, as the shell sees them:
-// made on first use by the views' library (views_library.h), which alone links Qt Quick.
+// made on first use by the views' library (views_library.h), which alone links Qt Quick,
+// drawn by Qt Quick's software renderer, and released once they have stayed closed for
+// releaseAfterMs.
 
 #include <functional>
 #include <memory>
@@ -27,7 +29,11 @@ public:
 
     virtual ~ShellViews() = default;
 
-    // The windows once made (null before).
+    // How long a closed panel or editor keeps its window and QML engine; the next showing
+    // makes them again.
+    static constexpr int releaseAfterMs = 30000;
+
+    // The windows while made (null before, and once released).
     virtual QWindow* panel() const = 0;
     virtual QWindow* strips() const = 0;
     // The panel's window, made on first use.

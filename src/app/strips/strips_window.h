@@ -6,7 +6,7 @@
 namespace glimfen {
 
 // The edge-strips window: titled "Edge Strips", closable only (fixed size, no minimise or
-// maximise), made once and reused; hidden, never destroyed, when closed.
+// maximise); hidden when closed, and released by the views after a while (shell_views.h).
 class StripsWindow final : public QQuickView {
 public:
     StripsWindow();
