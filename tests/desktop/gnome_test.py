@@ -8,8 +8,9 @@ extension (the session starts with our extension enabled): the extension starts 
 program; both monitors show the style and move; `defaults write style` changes both; a
 fullscreen Wayland window on the first monitor pauses that monitor only, and closing it
 resumes; the program's windows are in no window list, not in Alt+Tab, not in the overview;
-killed, the program is started again; the extension disabled, the program ends and the
-stock wallpaper is back.
+killed, the program is started again; the extension disabled, the program ends (even one
+slow to, the shell collecting its garbage meanwhile), its windows go and the stock
+wallpaper is back.
 A start from a terminal hands over to the extension's program (with --panel, its panel
 opens).
 fallback (the extension installed, not enabled): the program runs its X11 desktop windows
@@ -232,9 +233,25 @@ def scenario_extension():
           "the extension's program shows its panel")
     check(program_pids() == pids, f"and keeps running alone: {program_pids()} {pids}")
 
-    # Disabled: the program ends, the stock wallpaper is back.
-    extensions("DisableExtension")
+    # Disabled: the program ends, its windows go, the stock wallpaper is back. On a busy
+    # machine the program takes its time to end after its SIGTERM, and the shell may collect
+    # its garbage meanwhile: here it is held stopped while the shell does.
+    for pid in pids:
+        os.kill(pid, signal.SIGSTOP)
+    try:
+        extensions("DisableExtension")
+        shell_eval("imports.system.gc() ?? true")
+    finally:
+        for pid in pids:
+            os.kill(pid, signal.SIGCONT)
     check(wait_until(lambda: not program_pids(), 20), "disabling the extension ends the program")
+    # A window the shell unmanaged without running its own handlers (its destroy effect
+    # never ends) keeps its actor on the stage, out of the shell's window list: whether each
+    # such actor of the program's shows.
+    left = ('global.window_group.get_children().filter(a => a instanceof Meta.WindowActor && '
+            '!global.get_window_actors().includes(a) && a.meta_window.get_wm_class() === "glimfen-desktop")'
+            '.map(a => a.visible)')
+    check(wait_until(lambda: shell_eval(left) == [], 20), f"none of its windows stays on the stage: {shell_eval(left)}")
     stock = shot_until("extension-disabled", stock_picture)
     check(stock_picture(stock), "the stock wallpaper is back on both monitors")
     for screen, p in c.items():

@@ -57,6 +57,29 @@ function spawnClient(argv, launcher) {
     return [client, client.spawnv(global.display, argv)];
 }
 
+// The clients started, each held until it says its Wayland connection has closed
+// (client-destroyed). GNOME 48's mutter closes a client's connection when the client
+// object is disposed, and one dropped while its program still runs (the extension
+// disabled, the program not yet ended after its SIGTERM on a busy machine) is disposed
+// whenever the garbage collector gets to it: inside the collector, where the shell cannot
+// run its JavaScript for the windows the closing unmanages, so their actors stay on the
+// screen for good. Held, the connection closes when the program ends. A client without
+// that signal (mutter 43, 44) does not close the connection when disposed.
+const clients = new Set();
+
+function holdClient(client) {
+    let id;
+    try {
+        id = client.connect('client-destroyed', () => {
+            client.disconnect(id);
+            clients.delete(client);
+        });
+    } catch (e) {
+        return;
+    }
+    clients.add(client);
+}
+
 class GlimfenBackground {
     enable() {
         this._windows = new Map();     // MetaWindow -> signal ids
@@ -138,6 +161,7 @@ class GlimfenBackground {
         let process;
         try {
             [this._client, process] = spawnClient([path], launcher);
+            holdClient(this._client);
         } catch (e) {
             log(`glimfen-desktop: cannot start ${path}: ${e.message}`);
             return;
