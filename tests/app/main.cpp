@@ -1,8 +1,11 @@
 // The update checks need a widgets application (their window) with an event loop (the
-// network, the timers). It runs on the offscreen platform, so no display is needed.
+// network, the timers). It runs on the offscreen platform, so no display is needed; the
+// views are drawn by Qt Quick's software renderer, as the program draws them.
 #include <cstdlib>
 
 #include <QApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <gtest/gtest.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -19,6 +22,7 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
