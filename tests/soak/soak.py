@@ -37,6 +37,7 @@ SCREEN_W, SCREEN_H = 1920, 1080
 SLOT = SCREEN_W // 3           # A, B and C each own a third of the screen, never overlapping
 BASE = ("A", "B")              # always there: the two screens of the run
 SETTLE = 30.0                  # generous bound on every wait for the program to settle
+RELEASE = 30.0                 # a closed panel or editor is released this long after closing
 STYLES = ["flow", "dots", "pixels", "gridwarp", "glitter", "aurora", "silk", "swirl", "coalesce",
           "stars", "mesh", "shift", "circuit", "snow", "fireflies", "hex", "bokeh", "rays",
           "ripples", "network", "rain", "mist", "ink", "caustics"]
@@ -197,6 +198,7 @@ class Soak:
         self.covers = {}            # kind -> {"proc", "wid", "monitor", "minimised"}
         self.panel = False
         self.editor = False
+        self.view_closed = None     # when the panel or the editor was last closed (monotonic)
         self.samples = []           # (seconds since start, names of monitors, resources)
         self.warm = None            # resources after the warm-up, with the base monitors
         self.mocks = []
@@ -514,6 +516,7 @@ class Soak:
         if not wait_until(lambda: not windows_named(self.p.pid, PANEL), 15):
             self.fail("Esc did not close the panel")
         self.panel = False
+        self.view_closed = time.monotonic()
         return "close the panel"
 
     def editor_toggle(self):
@@ -530,6 +533,7 @@ class Soak:
         if not wait_until(lambda: not windows_named(self.p.pid, EDITOR), 15):
             self.fail("closing the editor's window did not hide it")
         self.editor = False
+        self.view_closed = time.monotonic()
         return "close the editor"
 
     def choose(self):
@@ -643,6 +647,10 @@ class Soak:
         self.paused = True
         run(self.program_path, "defaults", "write", "paused", "-bool", "true")
         self.check_running()
+        # A panel or an editor closed lately is released once, half a minute after it
+        # closed: work that ends, not a timer left running. It is let happen first.
+        if self.view_closed is not None:
+            time.sleep(max(0.0, self.view_closed + RELEASE + 3 - time.monotonic()))
         time.sleep(1)
         cpu0 = gt.cpu_seconds(self.p.pid)
         time.sleep(10)
