@@ -46,8 +46,9 @@ public:
         // The panel and the editor are drawn by Qt Quick's software renderer: no GL
         // context of their own (tens of megabytes on a software driver), nothing of the
         // driver's left behind when they are released, and they show where OpenGL does
-        // not run. The web page's windows need OpenGL: once one exists, the views use what
-        // it uses. QT_QUICK_BACKEND, when set, chooses.
+        // not run. The choice holds for every Qt Quick window of the process: once a web
+        // page's window exists, the views draw as it does. QT_QUICK_BACKEND, when set (the
+        // desktop sets it where it has no GL context), chooses.
         const QByteArray backend = qgetenv("QT_QUICK_BACKEND");
         if (backend.isEmpty() && !quickWindowsExist()) {
             QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
@@ -116,7 +117,7 @@ public:
 private:
     // Released windows are made again when next shown. Only on the software renderer:
     // making a GL-drawn view again after releasing one crashed inside Mesa's software
-    // driver, so with OpenGL (beside the web page) they are kept.
+    // driver, so with OpenGL (beside a web page drawn with it) they are kept.
     void releaseWhenClosed(QWindow& window, QTimer& timer)
     {
         if (!m_software)
