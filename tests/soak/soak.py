@@ -92,9 +92,10 @@ class Program(gt.Desktop):
         self.read_at = 0
         self.frame_counts = {}
         self.x_errors = []
+        self.released = {"panel": 0, "editor": 0}   # "the panel's window was released" lines
 
     def poll_log(self):
-        """Reads what the log gained: frames per screen and X error lines."""
+        """Reads what the log gained: frames per screen, X error lines, the views' releases."""
         with open(self.log_path, errors="replace") as f:
             f.seek(self.read_at)
             chunk = f.read()
@@ -106,6 +107,10 @@ class Program(gt.Desktop):
                 self.frame_counts[m.group(1)] = self.frame_counts.get(m.group(1), 0) + 1
             elif re.search(r"XCB error|X Error|BadWindow|BadDrawable|BadMatch|BadAlloc", line):
                 self.x_errors.append(line.strip())
+            else:
+                m = re.search(r"the (panel|editor)'s window was released", line)
+                if m:
+                    self.released[m.group(1)] += 1
         return dict(self.frame_counts)
 
     def tail(self, lines=40):
@@ -199,7 +204,11 @@ class Soak:
         self.panel = False
         self.editor = False
         self.view_closed = None     # when the panel or the editor was last closed (monotonic)
+        # Each view's window made (opened since its last release): the log's release lines
+        # counted when it was last opened.
+        self.views = {"panel": None, "editor": None}
         self.samples = []           # (seconds since start, names of monitors, resources)
+                                    # resources["views"]: the views whose windows are made
         self.warm = None            # resources after the warm-up, with the base monitors
         self.mocks = []
 
@@ -344,6 +353,7 @@ class Soak:
 
     def sample(self):
         r = resources(self.p.pid)
+        r["views"] = self.views_made()
         if self.step % 5 == 0 or self.at_base():
             r["x"] = x_resources(self.p.pid)
         self.samples.append((time.monotonic() - self.t0, tuple(sorted(self.monitors)), r))
@@ -506,6 +516,7 @@ class Soak:
             run(self.program_path, "--panel")
             if not wait_until(lambda: windows_named(self.p.pid, PANEL), 15):
                 self.fail("--panel did not open the panel")
+            self.view_opened("panel")
             self.panel = True
             self.count("panel opened/closed")
             return "open the panel"
@@ -524,6 +535,7 @@ class Soak:
             run(self.program_path, "--strips")
             if not wait_until(lambda: windows_named(self.p.pid, EDITOR), 15):
                 self.fail("--strips did not open the editor")
+            self.view_opened("editor")
             self.editor = True
             self.count("editor opened/closed")
             return "open the editor"
@@ -631,16 +643,32 @@ class Soak:
             self.p.stop()
             self.stop_services()
 
+    def view_opened(self, view):
+        self.p.poll_log()
+        self.views[view] = self.p.released[view]
+
+    def views_made(self):
+        """The views whose windows exist now (opened since the program last released them),
+        from the program's log: "panel+editor", "panel", "editor" or "none"."""
+        self.p.poll_log()
+        made = [v for v, seen in self.views.items() if seen is not None and self.p.released[v] == seen]
+        return "+".join(made) or "none"
+
     def check_trend(self):
-        rss = [s[2]["rss"] for s in self.samples]
-        q = len(rss) // 4
-        if q < 2:
-            return
-        second, last = statistics.median(rss[q:2 * q]), statistics.median(rss[3 * q:])
-        say(f"median RSS: second quarter {second:.0f} KiB, last quarter {last:.0f} KiB")
-        if last > second * 1.10:
-            self.fail(f"RSS grows: the last quarter's median {last:.0f} KiB is more than 10 % above "
-                      f"the second quarter's {second:.0f} KiB")
+        """The RSS of the last quarter against the second, like with like: the samples taken
+        with the same views' windows made (each with its QML engine: tens of MB) together."""
+        for made in sorted({s[2]["views"] for s in self.samples}):
+            name = f"views made: {made}"
+            rss = [s[2]["rss"] for s in self.samples if s[2]["views"] == made]
+            q = len(rss) // 4
+            if q < 2:
+                say(f"median RSS, {name}: too few samples ({len(rss)})")
+                continue
+            second, last = statistics.median(rss[q:2 * q]), statistics.median(rss[3 * q:])
+            say(f"median RSS, {name}: second quarter {second:.0f} KiB, last quarter {last:.0f} KiB")
+            if last > second * 1.10:
+                self.fail(f"RSS grows ({name}): the last quarter's median {last:.0f} KiB is more than "
+                          f"10 % above the second quarter's {second:.0f} KiB")
 
     def check_idle(self):
         """Everything paused: no timer, mouse feed or poll left running."""
@@ -666,7 +694,7 @@ class Soak:
             say(f"  {kind}: {self.counts[kind]}")
         for t, names, r in self.samples[:: max(1, len(self.samples) // 20)] + self.samples[-1:]:
             say(f"  t={t:6.0f} s  monitors {','.join(names):6}  RSS {r['rss']:7d} KiB  fds {r['fds']:3d}  "
-                f"threads {r['threads']:3d}  X resources {r.get('x')}")
+                f"threads {r['threads']:3d}  X resources {r.get('x')}  views made {r['views']}")
 
 
 def type_into(wids, keys):
