@@ -12,7 +12,9 @@ fullscreen or maximised window mapped, minimised or closed; a setting written wi
 program has settled after a step, it must hold one desktop-type window per monitor, each
 on its monitor; be alive; have logged no X error about its own windows; and draw on
 exactly the screens that nothing pauses. RSS, descriptors, threads and the program's X
-resources are sampled throughout and must stay flat.
+resources are sampled throughout and must stay flat (RSS compared among samples taken
+with the same views' windows made: a closed panel or editor is released half a minute
+later, and RSS moves with it).
 
 The walk runs for M minutes and at least N monitor add/remove cycles. It is decided by the
 seed alone: a failing run replays from the seed it printed.
