@@ -259,12 +259,17 @@ def scenario_lost():
         print(f"exit after {took:.2f} s, {cpu_after:.2f} s of CPU since the kill")
         check(not alive, f"the program exits after losing the compositor ({cpu_after:.1f} s CPU in {took:.1f} s)")
         check(cpu_after < 1.0, f"no busy loop while it goes: {cpu_after:.2f} s of CPU")
-        check(d.proc.returncode == 1, f"exit status 1 (it was {d.proc.returncode})")
-        # Ours, or Qt's: its own connection to the same compositor breaks at the same time,
-        # and whichever reader sees it first ends the program.
+        # Ours, or Qt's: its own connection to the same compositor breaks at the same time.
+        # Ours asks the event loop to end with 1; Qt's reader (a thread of its own on Qt 6.8)
+        # ends the process at once when it sees the break, with 1 (Qt 6.4) or 255 (Qt 6.8's
+        # _exit(-1)), often while ours is on its way out.
         said = [line for line in d.text().splitlines() if "frame" not in line][-3:]
-        check(any("lost the connection to the Wayland compositor" in line or
-                  "The Wayland connection broke" in line for line in said), f"it says why: {said}")
+        ours = any("lost the connection to the Wayland compositor" in line for line in said)
+        qts = any("The Wayland connection broke" in line for line in said)
+        check(ours or qts, f"it says why: {said}")
+        want = {1, 255} if qts else {1}
+        check(d.proc.returncode in want,
+              f"exit status {' or '.join(map(str, sorted(want)))} (it was {d.proc.returncode}): {said}")
     finally:
         d.stop()
 
