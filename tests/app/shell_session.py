@@ -315,6 +315,11 @@ def scenario_panel():
               f"the closed windows are released:\n{p.text()}")
         check(not windows(PANEL, visible=False) and not windows("^Edge Strips$", visible=False),
               "and are gone from the display")
+        # With both gone, the pages of the libraries only they ran leave the program's memory
+        # (Qt Quick's code alone is megabytes), and come back for the new panel below.
+        wait_until(lambda: "the views' libraries gave back" in p.text(), 5)
+        gave = re.search(r"the views' libraries gave back (\d+) KiB", p.text())
+        check(gave and int(gave.group(1)) >= 4096, f"the views' libraries give their pages back: {gave}")
         run(PROGRAM, "--panel")
         check(wait_until(panel_visible, 15), "--panel opens a new panel after that")
         run("xdotool", "windowactivate", "--sync", windows(PANEL)[0], check_rc=False)

@@ -1,5 +1,9 @@
 #include "app/shell/app_shell.h"
 
+#include <memory>
+#include <set>
+#include <string>
+
 #include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
@@ -24,6 +28,7 @@
 #include "app/shell/views_library.h"
 #include "app/updates/updates.h"
 #include "base/program_library.h"
+#include "base/resident_pages.h"
 #include "base/resource_path.h"
 #include "desktop/desktop_controller.h"
 #include "desktop/desktop_platform.h"
@@ -38,6 +43,13 @@ Q_LOGGING_CATEGORY(glimfenShell, "glimfen.shell", QtInfoMsg)
 namespace glimfen {
 
 namespace {
+
+// "libfoo.so", "libfoo.so.6.4.2": a shared library, not a font or a cache file.
+bool isSharedLibrary(const std::string& path)
+{
+    const std::size_t so = path.rfind(".so");
+    return so != std::string::npos && (so + 3 == path.size() || path[so + 3] == '.');
+}
 
 // The desktop cannot run here: said on stderr, and as a desktop notification where no
 // window of ours could show it.
@@ -275,6 +287,8 @@ ShellViews* AppShell::views()
         return m_views.get();
     m_viewsTried = true;
     std::string why;
+    // What was mapped before: the libraries opened from here on are the views' own.
+    auto before = std::make_shared<const std::set<std::string>>(base::mappedFiles());
     void* entry = base::programLibraryEntry(viewsLibraryFile, viewsLibraryEntry, &why);
     if (!entry) {
         qCWarning(glimfenShell, "the panel and the editor cannot be shown: %s", why.c_str());
@@ -286,6 +300,14 @@ ShellViews* AppShell::views()
     setup.actions = m_actions.get();
     setup.dark = m_dark;
     setup.onQuit = [this] { quit(); };
+    setup.onReleased = [before] {
+        // Nothing runs the views' code now: its pages go back (they are read again from the
+        // page cache, or the disk, when a view is next made).
+        const std::size_t kib = base::dropFilePages([&before](const std::string& path) {
+            return isSharedLibrary(path) && before->count(path) == 0;
+        });
+        qCInfo(glimfenShell, "the views' libraries gave back %zu KiB", kib);
+    };
     reinterpret_cast<MakeShellViewsEntry>(entry)(setup, m_views);
     return m_views.get();
 }

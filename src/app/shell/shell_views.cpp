@@ -150,6 +150,8 @@ private:
         if (released)
             malloc_trim(0);
 #endif
+        if (released && !m_panel && !m_strips && m_setup.onReleased)
+            m_setup.onReleased();
     }
 
     Setup m_setup;

@@ -25,6 +25,7 @@ public:
         PanelActions* actions = nullptr;
         bool dark = false;                    // the appearance chosen at start-up
         std::function<void()> onQuit;         // Ctrl+Q in the panel
+        std::function<void()> onReleased;     // both windows are released (none is made)
     };
 
     virtual ~ShellViews() = default;
