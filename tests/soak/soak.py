@@ -205,7 +205,6 @@ class Soak:
         self.covers = {}            # kind -> {"proc", "wid", "monitor", "minimised"}
         self.panel = False
         self.editor = False
-        self.view_closed = None     # when the panel or the editor was last closed (monotonic)
         # Each view's window made (opened since its last release): the log's release lines
         # counted when it was last opened.
         self.views = {"panel": None, "editor": None}
@@ -529,7 +528,6 @@ class Soak:
         if not wait_until(lambda: not windows_named(self.p.pid, PANEL), 15):
             self.fail("Esc did not close the panel")
         self.panel = False
-        self.view_closed = time.monotonic()
         return "close the panel"
 
     def editor_toggle(self):
@@ -547,7 +545,6 @@ class Soak:
         if not wait_until(lambda: not windows_named(self.p.pid, EDITOR), 15):
             self.fail("closing the editor's window did not hide it")
         self.editor = False
-        self.view_closed = time.monotonic()
         return "close the editor"
 
     def choose(self):
@@ -656,6 +653,12 @@ class Soak:
         made = [v for v, seen in self.views.items() if seen is not None and self.p.released[v] == seen]
         return "+".join(made) or "none"
 
+    def views_to_release(self):
+        """The views whose windows are made but not shown (closed, or hidden when another
+        window took the focus): the program releases each half a minute after it hid."""
+        shown = {"panel": windows_named(self.p.pid, PANEL), "editor": windows_named(self.p.pid, EDITOR)}
+        return [v for v in self.views_made().split("+") if v in shown and not shown[v]]
+
     def check_trend(self):
         """The RSS of the last quarter against the second, like with like: the samples taken
         with the same views' windows made (each with its QML engine: tens of MB) together."""
@@ -679,8 +682,8 @@ class Soak:
         self.check_running()
         # A panel or an editor closed lately is released once, half a minute after it
         # closed: work that ends, not a timer left running. It is let happen first.
-        if self.view_closed is not None:
-            time.sleep(max(0.0, self.view_closed + RELEASE + 3 - time.monotonic()))
+        if not wait_until(lambda: not self.views_to_release(), RELEASE + SETTLE, step=1.0):
+            self.fail(f"closed views not released: {', '.join(self.views_to_release())}")
         time.sleep(1)
         cpu0 = gt.cpu_seconds(self.p.pid)
         time.sleep(10)
