@@ -7,7 +7,8 @@ python3-dbusmock (notification_daemon template) and a feed served on 127.0.0.1.
 
 A check against a newer feed sends one notification naming the version; activating it
 opens the window; a restart within the day sends no request; the same version is never
-announced twice; a newer one is.
+announced twice; a newer one is. The program itself loads the checks (and Qt Network) only
+with a feed, and announces as the probe does.
 """
 
 import http.server
@@ -132,6 +133,33 @@ def main():
         check(len(calls) == 1 and "99.1" in str(calls[0][2][3]), "one notification naming 99.1")
         with open(state_file) as f:
             check(json.load(f).get("lastAnnounced") == "99.1", "the state remembers 99.1")
+
+        # The program itself opens the checks' library (and Qt Network with it) only to
+        # check: not at all without a feed; with one, for the scheduled check, which
+        # announces as the probe's did.
+        def mapped(d):
+            with open(f"/proc/{d.pid}/maps") as f:
+                return f.read()
+
+        subprocess.run([DESKTOP, "defaults", "write", "updateFeed", ""], check=True)
+        d = gt.Desktop(DESKTOP)
+        check(wait_until(d.frames, 30), "the program draws")
+        time.sleep(2)
+        maps = mapped(d)
+        check("libQt6Network" not in maps and "glimfen-desktop-updates" not in maps,
+              "without a feed the program maps neither the checks' library nor Qt Network")
+        check(d.stop() == 0, "and stops with 0")
+
+        subprocess.run([DESKTOP, "defaults", "write", "updateFeed", feed], check=True)
+        serve("99.2")
+        os.remove(state_file)
+        mock.ClearCalls(dbus_interface=MOCK)
+        d = gt.Desktop(DESKTOP)
+        check(wait_until(lambda: notifications(mock), 30), f"the program announces a newer version:\n{d.text()}")
+        calls = notifications(mock)
+        check(len(calls) == 1 and "99.2" in str(calls[0][2][3]), f"one notification naming 99.2: {calls}")
+        check("glimfen-desktop-updates.so" in mapped(d), "read by the checks' library")
+        check(d.stop() == 0, "and stops with 0")
     finally:
         server.shutdown()
         mock_proc.terminate()

@@ -36,7 +36,7 @@ def expected_files(qml_dir=None):
     the one the build was configured with)."""
     files = {
         "bin/glimfen-desktop", "bin/glimfen-render", "lib/glimfen-desktop/glimfen-desktop-web.so",
-        "lib/glimfen-desktop/glimfen-desktop-views.so",
+        "lib/glimfen-desktop/glimfen-desktop-views.so", "lib/glimfen-desktop/glimfen-desktop-updates.so",
         "libexec/glimfen-desktop/saver/glimfen-saver",
         "libexec/glimfen-desktop/saver/VERSION",
         "libexec/glimfen-desktop/saver/resources/shaders/Shaders.glsl",

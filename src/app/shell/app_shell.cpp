@@ -26,7 +26,8 @@
 #include "app/strips/strips_model.h"
 #include "app/shell/tray.h"
 #include "app/shell/views_library.h"
-#include "app/updates/updates.h"
+#include "app/updates/update_feed.h"
+#include "app/updates/updates_library.h"
 #include "base/program_library.h"
 #include "base/resident_pages.h"
 #include "base/resource_path.h"
@@ -49,6 +50,16 @@ bool isSharedLibrary(const std::string& path)
 {
     const std::size_t so = path.rfind(".so");
     return so != std::string::npos && (so + 3 == path.size() || path[so + 3] == '.');
+}
+
+// Calls an entry of the update checks' library, opened on first use.
+void runUpdates(const char* entry)
+{
+    std::string why;
+    if (void* call = base::programLibraryEntry(updatesLibraryFile, entry, &why))
+        reinterpret_cast<UpdatesEntry>(call)();
+    else
+        qCWarning(glimfenShell, "updates cannot be checked: %s", why.c_str());
 }
 
 // The desktop cannot run here: said on stderr, and as a desktop notification where no
@@ -183,7 +194,7 @@ void AppShell::launch()
     };
     auto checkForUpdates = [hidePanel] {
         hidePanel();
-        Updates::shared().checkForUpdates();
+        runUpdates(checkForUpdatesEntry);
     };
     auto installSaver = [hidePanel] {
         hidePanel();
@@ -236,7 +247,10 @@ void AppShell::launch()
     m_controller->start();
 
     // 5. Update checks (only with a feed address; at most once a day).
-    Updates::shared().startUpdater();
+    if (updateFeedAddress(DefaultsStore::shared(DefaultsStore::Domain::desktop), builtInUpdateFeed()).isEmpty())
+        qCInfo(glimfenShell, "no update feed: updates come with the package manager");
+    else
+        runUpdates(startUpdaterEntry);
 
     // 6. Once launching is over, decide again what runs (windows are mapped by now), and
     // bring the screen saver up to date if the user asked for it before.

@@ -11,7 +11,7 @@
 
 #include "app/shell/app_shell.h"
 #include "app/shell/control_service.h"
-#include "app/updates/updates.h"
+#include "app/updates/update_feed.h"
 #include "settings/defaults_command.h"
 
 namespace {

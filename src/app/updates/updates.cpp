@@ -19,7 +19,7 @@
 
 namespace glimfen {
 
-Q_LOGGING_CATEGORY(glimfenUpdates, "glimfen.updates")
+Q_DECLARE_LOGGING_CATEGORY(glimfenUpdates)
 
 namespace {
 
@@ -106,11 +106,6 @@ QString seconds(std::chrono::milliseconds t)
 
 } // namespace
 
-const char* appVersion()
-{
-    return GLIMFEN_VERSION;
-}
-
 namespace updateTexts {
 QString available(const QString& version, const QString& running)
 {
@@ -133,7 +128,7 @@ QString packageManager()
 Updates::Options Updates::defaultOptions()
 {
     Options o;
-    o.builtInFeed = QStringLiteral(GLIMFEN_UPDATE_FEED);
+    o.builtInFeed = builtInUpdateFeed();
     o.runningVersion = QString::fromLatin1(appVersion());
     o.statePath = UpdateState::defaultPath();
     o.now = [] { return QDateTime::currentDateTimeUtc(); };
@@ -190,9 +185,7 @@ Updates& Updates::shared()
 
 QString Updates::feedAddress() const
 {
-    if (const auto stored = m_store.text("updateFeed"))
-        return QString::fromStdString(*stored).trimmed();
-    return m_options.builtInFeed.trimmed();
+    return updateFeedAddress(m_store, m_options.builtInFeed);
 }
 
 QMessageBox* Updates::window() const

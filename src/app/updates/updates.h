@@ -5,9 +5,10 @@
 //
 // The feed is an appcast (appcast.h) at an address chosen when the program is built (the
 // CMake cache entry GLIMFEN_UPDATE_FEED, empty by default) or stored under "updateFeed"
-// in the desktop settings, which wins, an empty text included (that turns checks off).
-// The store is read at every check. Without a feed address nothing here touches the
-// network.
+// in the desktop settings, which wins, an empty text included (that turns checks off;
+// update_feed.h). The store is read at every check. Without a feed address nothing here
+// touches the network. The program opens this part as a library of its own when it first
+// checks (updates_library.h).
 //
 // Safety: the feed is fetched over https only (plain http only from a loopback address,
 // which the tests use); a redirect may lead only to https (or, from loopback http, to
@@ -41,6 +42,7 @@
 #include <QUrl>
 
 #include "app/updates/appcast.h"
+#include "app/updates/update_feed.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -48,10 +50,6 @@ class QNetworkReply;
 namespace glimfen {
 
 class DefaultsStore;
-
-// The version the program reports and compares against the feed (the CMake project
-// version).
-const char* appVersion();
 
 // Where the scheduled checks announce a newer version: the desktop's notifications
 // (desktop_notifier.h). A notifier that cannot reach a notification service drops the
