@@ -248,7 +248,7 @@ void AppShell::launch()
 
     // 5. Update checks (only with a feed address; at most once a day).
     if (updateFeedAddress(DefaultsStore::shared(DefaultsStore::Domain::desktop), builtInUpdateFeed()).isEmpty())
-        qCInfo(glimfenShell, "no update feed: updates come with the package manager");
+        qCInfo(glimfenUpdates, "no update feed: updates come with the package manager");
     else
         runUpdates(startUpdaterEntry);
 

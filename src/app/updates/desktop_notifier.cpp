@@ -8,8 +8,6 @@
 
 namespace glimfen {
 
-Q_DECLARE_LOGGING_CATEGORY(glimfenUpdates)
-
 namespace {
 const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString path = QStringLiteral("/org/freedesktop/Notifications");

@@ -1,12 +1,9 @@
 #include "app/updates/update_feed.h"
 
-#include <QLoggingCategory>
-
 #include "settings/defaults_store.h"
 
 namespace glimfen {
 
-// The update checks' log lines (here, the notifier's, and the checks' library's).
 Q_LOGGING_CATEGORY(glimfenUpdates, "glimfen.updates")
 
 const char* appVersion()

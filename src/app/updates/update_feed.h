@@ -3,11 +3,15 @@
 // The checks themselves (updates.h) live in a library of their own that the program opens
 // only when it checks (updates_library.h).
 
+#include <QLoggingCategory>
 #include <QString>
 
 namespace glimfen {
 
 class DefaultsStore;
+
+// The update checks' log lines ("glimfen.updates").
+Q_DECLARE_LOGGING_CATEGORY(glimfenUpdates)
 
 // The version the program reports and compares against the feed (the CMake project
 // version).

@@ -15,12 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/updates/update_feed.h"
 #include "base/atomic_file.h"
 #include "base/bounded_read.h"
 
 namespace glimfen {
-
-Q_DECLARE_LOGGING_CATEGORY(glimfenUpdates)
 
 namespace {
 

@@ -19,8 +19,6 @@
 
 namespace glimfen {
 
-Q_DECLARE_LOGGING_CATEGORY(glimfenUpdates)
-
 namespace {
 
 using namespace std::chrono_literals;
