@@ -1,7 +1,8 @@
-// Giving back a library's pages, on real mappings of real files: a clean read-only
-// mapping leaves the resident set and reads the same after; a mapping that was written
-// (as a library's relocated data is, before it is made read-only) keeps its pages and what
-// was written; a file not chosen is left alone.
+// Giving back a library's pages, on real mappings of real files: the pages a clean
+// read-only mapping brought in since the snapshot leave the resident set and read the same
+// after, those resident then stay; a mapping made since gives back all of its pages; a
+// mapping that was written (as a library's relocated data is, before it is made read-only)
+// keeps its pages and what was written.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -17,12 +18,15 @@
 #include "base/resident_pages.h"
 #include "support/temp_folder.h"
 
+using glimfen::base::ResidentFilePages;
 using glimfen::testing::TempFolder;
 using glimfen::testing::writeText;
 
 namespace {
 
-constexpr std::size_t fileBytes = 64 * 1024;
+// Four times the kernel's fault-around window (64 KiB): touching the first 64 KiB brings in
+// no page beyond it.
+constexpr std::size_t fileBytes = 256 * 1024;
 
 // The resident KiB of the mapping that starts at `at` (/proc/self/smaps); -1 when none does.
 long residentKib(const void* at)
@@ -51,12 +55,13 @@ struct MappedFile {
         ::close(fd);
     }
     ~MappedFile() { ::munmap(bytes, fileBytes); }
-    // Reads every page; returns a sum of the bytes, so the reads are not left out.
-    unsigned touch() const
+    // Reads every page of the first `length` bytes; returns a sum of the bytes, so the reads
+    // are not left out.
+    unsigned touch(std::size_t length = fileBytes) const
     {
         unsigned sum = 0;
         const volatile char* read = bytes;
-        for (std::size_t i = 0; i < fileBytes; i += 512)
+        for (std::size_t i = 0; i < length; i += 512)
             sum += static_cast<unsigned char>(read[i]);
         return sum;
     }
@@ -65,60 +70,49 @@ struct MappedFile {
 
 } // namespace
 
-TEST(ResidentPages, DropsOnlyCleanReadOnlyMappingsOfTheChosenFiles)
+TEST(ResidentPages, DropsThePagesBroughtInSinceTheSnapshotFromCleanMappings)
 {
     TempFolder d;
     std::string content(fileBytes, '\0');
     for (std::size_t i = 0; i < fileBytes; ++i)
         content[i] = static_cast<char>('a' + i % 23);
-    const std::string chosen = (d.path() / "libchosen.so").string();
-    const std::string other = (d.path() / "libother.so").string();
-    writeText(chosen, content);
-    writeText(other, content);
+    const std::string older = (d.path() / "libolder.so").string();
+    const std::string newer = (d.path() / "libnewer.so").string();
+    writeText(older, content);
+    writeText(newer, content);
 
-    MappedFile code(chosen, PROT_READ);
+    MappedFile code(older, PROT_READ);
+    ASSERT_NE(code.bytes, MAP_FAILED);
+    code.touch(64 * 1024);
+    ASSERT_EQ(residentKib(code.bytes), 64);
+
+    const ResidentFilePages before = ResidentFilePages::now();
+
+    const unsigned sum = code.touch();
     // Written, then made read-only: the way the loader leaves a library's relocated data.
-    MappedFile relocated(chosen, PROT_READ | PROT_WRITE);
+    MappedFile relocated(newer, PROT_READ | PROT_WRITE);
+    ASSERT_NE(relocated.bytes, MAP_FAILED);
     relocated.bytes[100] = '#';
     ASSERT_EQ(::mprotect(relocated.bytes, fileBytes, PROT_READ), 0);
-    MappedFile notChosen(other, PROT_READ);
-    ASSERT_NE(code.bytes, MAP_FAILED);
-    ASSERT_NE(relocated.bytes, MAP_FAILED);
-    ASSERT_NE(notChosen.bytes, MAP_FAILED);
-    const unsigned sum = code.touch();
     relocated.touch();
-    notChosen.touch();
-
-    const auto files = glimfen::base::mappedFiles();
-    EXPECT_EQ(files.count(chosen), 1u);
-    EXPECT_EQ(files.count(other), 1u);
-    ASSERT_EQ(residentKib(code.bytes), 64);
+    MappedFile opened(newer, PROT_READ);
+    ASSERT_NE(opened.bytes, MAP_FAILED);
+    opened.touch();
+    ASSERT_EQ(residentKib(code.bytes), 256);
+    ASSERT_EQ(residentKib(opened.bytes), 256);
     const long relocatedKib = residentKib(relocated.bytes);
     ASSERT_GT(relocatedKib, 0);
-    ASSERT_EQ(residentKib(notChosen.bytes), 64);
 
-    const std::size_t dropped = glimfen::base::dropFilePages([&](const std::string& path) { return path == chosen; });
+    const std::size_t dropped = before.dropSince();
 
-    EXPECT_EQ(dropped, 64u);
-    EXPECT_EQ(residentKib(code.bytes), 0);
-    EXPECT_EQ(residentKib(relocated.bytes), relocatedKib);
-    EXPECT_EQ(residentKib(notChosen.bytes), 64);
+    EXPECT_EQ(residentKib(code.bytes), 64) << "the pages resident at the snapshot stay";
+    EXPECT_EQ(residentKib(opened.bytes), 0) << "a mapping made since gives all back";
+    EXPECT_EQ(residentKib(relocated.bytes), relocatedKib) << "a written mapping keeps its pages";
+    EXPECT_GE(dropped, 192u + 256u);
     // Read again from the file: the same bytes; the written copy keeps what was written.
     EXPECT_EQ(code.touch(), sum);
     EXPECT_EQ(std::string(code.bytes, fileBytes), content);
+    EXPECT_EQ(std::string(opened.bytes, fileBytes), content);
     EXPECT_EQ(relocated.bytes[100], '#');
     EXPECT_EQ(relocated.bytes[101], content[101]);
-}
-
-TEST(ResidentPages, MappedFilesForgetsAnUnmappedFile)
-{
-    TempFolder d;
-    const std::string path = (d.path() / "libgone.so").string();
-    writeText(path, std::string(fileBytes, 'x'));
-    {
-        MappedFile m(path, PROT_READ);
-        ASSERT_NE(m.bytes, MAP_FAILED);
-        EXPECT_EQ(glimfen::base::mappedFiles().count(path), 1u);
-    }
-    EXPECT_EQ(glimfen::base::mappedFiles().count(path), 0u);
 }

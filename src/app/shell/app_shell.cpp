@@ -1,7 +1,6 @@
 #include "app/shell/app_shell.h"
 
 #include <memory>
-#include <set>
 #include <string>
 
 #include <QApplication>
@@ -44,13 +43,6 @@ Q_LOGGING_CATEGORY(glimfenShell, "glimfen.shell", QtInfoMsg)
 namespace glimfen {
 
 namespace {
-
-// "libfoo.so", "libfoo.so.6.4.2": a shared library, not a font or a cache file.
-bool isSharedLibrary(const std::string& path)
-{
-    const std::size_t so = path.rfind(".so");
-    return so != std::string::npos && (so + 3 == path.size() || path[so + 3] == '.');
-}
 
 // Calls an entry of the update checks' library, opened on first use.
 void runUpdates(const char* entry)
@@ -301,8 +293,8 @@ ShellViews* AppShell::views()
         return m_views.get();
     m_viewsTried = true;
     std::string why;
-    // What was mapped before: the libraries opened from here on are the views' own.
-    auto before = std::make_shared<const std::set<std::string>>(base::mappedFiles());
+    // What was resident before: the pages of files read from here on are the views'.
+    auto before = std::make_shared<const base::ResidentFilePages>(base::ResidentFilePages::now());
     void* entry = base::programLibraryEntry(viewsLibraryFile, viewsLibraryEntry, &why);
     if (!entry) {
         qCWarning(glimfenShell, "the panel and the editor cannot be shown: %s", why.c_str());
@@ -315,12 +307,9 @@ ShellViews* AppShell::views()
     setup.dark = m_dark;
     setup.onQuit = [this] { quit(); };
     setup.onReleased = [before] {
-        // Nothing runs the views' code now: its pages go back (they are read again from the
-        // page cache, or the disk, when a view is next made).
-        const std::size_t kib = base::dropFilePages([&before](const std::string& path) {
-            return isSharedLibrary(path) && before->count(path) == 0;
-        });
-        qCInfo(glimfenShell, "the views' libraries gave back %zu KiB", kib);
+        // Nothing runs the views' code now: the pages of libraries and fonts they brought in
+        // go back (read again from the page cache, or the disk, when a view is next made).
+        qCInfo(glimfenShell, "the views' libraries gave back %zu KiB", before->dropSince());
     };
     reinterpret_cast<MakeShellViewsEntry>(entry)(setup, m_views);
     return m_views.get();
