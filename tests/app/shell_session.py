@@ -269,6 +269,10 @@ def scenario_panel():
     try:
         check(wait_until(panel_visible, 15), "--panel opens the panel")
         panel = windows(PANEL)[0]
+        # The program's icon, drawn from its own copy where the icon theme has none (Qt's
+        # SVG plugins are not installed everywhere).
+        icon = subprocess.run(["xprop", "-id", panel, "_NET_WM_ICON"], capture_output=True, text=True).stdout
+        check("_NET_WM_ICON(CARDINAL) = " in icon, f"the panel's window has the program's icon: {icon[:80]}")
         run("xdotool", "windowactivate", "--sync", panel, check_rc=False)
         time.sleep(1.0)
         before = screen_bytes()

@@ -7,10 +7,13 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QIcon>
+#include <QImage>
+#include <QPainter>
 #include <QLoggingCategory>
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
+#include <QSvgRenderer>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -52,6 +55,30 @@ void runUpdates(const char* entry)
         reinterpret_cast<UpdatesEntry>(call)();
     else
         qCWarning(glimfenShell, "updates cannot be checked: %s", why.c_str());
+}
+
+// The windows' icon: the icon theme's, else the copy among the program's resources, drawn
+// here. A QIcon made from the SVG file would need Qt's SVG icon plugin (a package of its own
+// on Debian 13), and without it Qt reads the file's format by trying every image plugin it
+// has, loading Qt Pdf and Qt Network for nothing.
+QIcon windowIcon()
+{
+    const QString name = QStringLiteral("glimfen-desktop");
+    if (QIcon::hasThemeIcon(name))
+        return QIcon::fromTheme(name);
+    QIcon icon;
+    QSvgRenderer svg(QString::fromStdString(base::findResource("icons/glimfen-desktop.svg")));
+    if (!svg.isValid())
+        return icon;
+    for (int px : {16, 24, 32, 48, 64, 128, 256}) {
+        QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        svg.render(&painter);
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
 }
 
 // The desktop cannot run here: said on stderr, and as a desktop notification where no
@@ -399,10 +426,7 @@ int runDesktop(int argc, char** argv, AppShell::Options options)
     QApplication::setApplicationName(QStringLiteral("glimfen-desktop"));
     QApplication::setDesktopFileName(QStringLiteral("glimfen-desktop"));
     QApplication::setQuitOnLastWindowClosed(false);
-    // The windows' icon: the icon theme's, else the copy among the program's resources.
-    QApplication::setWindowIcon(QIcon::fromTheme(
-        QStringLiteral("glimfen-desktop"),
-        QIcon(QString::fromStdString(base::findResource("icons/glimfen-desktop.svg")))));
+    QApplication::setWindowIcon(windowIcon());
 
     // GNOME Shell's extension starts the desktop here: wait for the instance it starts.
     // A plain start (the login entry) then ends; one asking for the panel or the editor
