@@ -57,15 +57,13 @@ void runUpdates(const char* entry)
         qCWarning(glimfenShell, "updates cannot be checked: %s", why.c_str());
 }
 
-// The windows' icon: the icon theme's, else the copy among the program's resources, drawn
-// here. A QIcon made from the SVG file would need Qt's SVG icon plugin (a package of its own
-// on Debian 13), and without it Qt reads the file's format by trying every image plugin it
-// has, loading Qt Pdf and Qt Network for nothing.
+// The windows' icon, drawn here from the copy among the program's resources (the icon
+// theme's is the same picture). A QIcon of an SVG file, the theme's included, needs Qt's SVG
+// icon plugin (a package of its own on Debian 13); without it Qt reads the file's format by
+// trying every image plugin it has, loading Qt Pdf and Qt Network for nothing, and shows
+// no icon.
 QIcon windowIcon()
 {
-    const QString name = QStringLiteral("glimfen-desktop");
-    if (QIcon::hasThemeIcon(name))
-        return QIcon::fromTheme(name);
     QIcon icon;
     QSvgRenderer svg(QString::fromStdString(base::findResource("icons/glimfen-desktop.svg")));
     if (!svg.isValid())
