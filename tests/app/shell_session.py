@@ -14,6 +14,9 @@ import glimfen_test as gt
 from glimfen_test import check, key, run, wait_until, windows
 
 PANEL = "^Glimfen Desktop$"
+# The sizes the program draws its windows' icon at, as xprop lists them (it stops before the
+# 256 px one). A window the program gave no icon showed a single 48 px one.
+OWN_ICON_SIZES = ["16", "24", "32", "48", "64", "128"]
 PROGRAM = None
 
 
@@ -224,6 +227,20 @@ def scenario_sni():
             [str(c[1].get("label", "")) for c in layout[1][2]]
         for want in ("Show Panel", "Edge Strips…", "Quit Glimfen Desktop"):
             check(any(want in l for l in labels), f"the menu lists {want!r}: {labels}")
+        # Its "Check for Updates…" opens the updates' window, with the program's icon
+        # although no panel was ever made (the icon is drawn for the first window that shows it).
+        ids = [int(c[0]) for c in layout[1][2] if "Check for Updates" in str(c[1].get("label", ""))]
+        check(ids, f"the menu has Check for Updates… ({labels})")
+        menu.Event(dbus.Int32(ids[0]), "clicked", dbus.Int32(0), dbus.UInt32(0),
+                   dbus_interface="com.canonical.dbusmenu")
+        check(wait_until(lambda: windows(PANEL), 15), "Check for Updates… opens a window")
+        box = windows(PANEL)[0]
+        text = subprocess.run(["xprop", "-id", box, "_NET_WM_ICON"], capture_output=True, text=True).stdout
+        sizes = re.findall(r"Icon \((\d+) x \d+\)", text)
+        check(sizes == OWN_ICON_SIZES, f"the updates' window has the program's icon (sizes {sizes})")
+        run("xdotool", "windowactivate", "--sync", box, check_rc=False)
+        run("xdotool", "key", "Escape")
+        check(wait_until(lambda: not windows(PANEL), 10), "Esc closes it")
         run("xdotool", "mousemove", "700", "400")
         item.Activate(dbus.Int32(700), dbus.Int32(400), dbus_interface="org.kde.StatusNotifierItem")
         check(wait_until(panel_visible, 10), "Activate opens the panel")
@@ -272,7 +289,8 @@ def scenario_panel():
         # The program's icon, drawn from its own copy where the icon theme has none (Qt's
         # SVG plugins are not installed everywhere).
         icon = subprocess.run(["xprop", "-id", panel, "_NET_WM_ICON"], capture_output=True, text=True).stdout
-        check("_NET_WM_ICON(CARDINAL) = " in icon, f"the panel's window has the program's icon: {icon[:80]}")
+        sizes = re.findall(r"Icon \((\d+) x \d+\)", icon)
+        check(sizes == OWN_ICON_SIZES, f"the panel's window has the program's icon (sizes {sizes})")
         run("xdotool", "windowactivate", "--sync", panel, check_rc=False)
         time.sleep(1.0)
         before = screen_bytes()

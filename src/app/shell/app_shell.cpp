@@ -62,7 +62,7 @@ void runUpdates(const char* entry)
 // icon plugin (a package of its own on Debian 13); without it Qt reads the file's format by
 // trying every image plugin it has, loading Qt Pdf and Qt Network for nothing, and shows
 // no icon.
-QIcon windowIcon()
+QIcon drawnWindowIcon()
 {
     QIcon icon;
     QSvgRenderer svg(QString::fromStdString(base::findResource("icons/glimfen-desktop.svg")));
@@ -77,6 +77,19 @@ QIcon windowIcon()
         icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
+}
+
+// Sets the windows' icon before the first window that shows one is made: the panel, the
+// editor, the update checks' and the saver installer's windows (the desktop windows show
+// none). Drawing it at start would keep about 1 MB of pages and pixmaps for a program
+// whose user may never open a window.
+void useWindowIcon()
+{
+    static bool set = false;
+    if (set)
+        return;
+    set = true;
+    QGuiApplication::setWindowIcon(drawnWindowIcon());
 }
 
 // The desktop cannot run here: said on stderr, and as a desktop notification where no
@@ -211,10 +224,12 @@ void AppShell::launch()
     };
     auto checkForUpdates = [hidePanel] {
         hidePanel();
+        useWindowIcon();
         runUpdates(checkForUpdatesEntry);
     };
     auto installSaver = [hidePanel] {
         hidePanel();
+        useWindowIcon();
         SaverInstaller::installAndShow();
     };
 
@@ -320,6 +335,7 @@ ShellViews* AppShell::views()
     std::string why;
     // What was resident before: the pages of files read from here on are the views'.
     auto before = std::make_shared<const base::ResidentFilePages>(base::ResidentFilePages::now());
+    useWindowIcon();
     void* entry = base::programLibraryEntry(viewsLibraryFile, viewsLibraryEntry, &why);
     if (!entry) {
         qCWarning(glimfenShell, "the panel and the editor cannot be shown: %s", why.c_str());
@@ -424,7 +440,6 @@ int runDesktop(int argc, char** argv, AppShell::Options options)
     QApplication::setApplicationName(QStringLiteral("glimfen-desktop"));
     QApplication::setDesktopFileName(QStringLiteral("glimfen-desktop"));
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(windowIcon());
 
     // GNOME Shell's extension starts the desktop here: wait for the instance it starts.
     // A plain start (the login entry) then ends; one asking for the panel or the editor
