@@ -20,6 +20,11 @@ OWN_ICON_SIZES = ["16", "24", "32", "48", "64", "128"]
 PROGRAM = None
 
 
+def icon_sizes(wid):
+    text = subprocess.run(["xprop", "-id", wid, "_NET_WM_ICON"], capture_output=True, text=True).stdout
+    return re.findall(r"Icon \((\d+) x \d+\)", text)
+
+
 def geometry(wid):
     out = run("xdotool", "getwindowgeometry", "--shell", wid)
     g = dict(line.split("=", 1) for line in out.split())
@@ -235,8 +240,7 @@ def scenario_sni():
                    dbus_interface="com.canonical.dbusmenu")
         check(wait_until(lambda: windows(PANEL), 15), "Check for Updates… opens a window")
         box = windows(PANEL)[0]
-        text = subprocess.run(["xprop", "-id", box, "_NET_WM_ICON"], capture_output=True, text=True).stdout
-        sizes = re.findall(r"Icon \((\d+) x \d+\)", text)
+        sizes = icon_sizes(box)
         check(sizes == OWN_ICON_SIZES, f"the updates' window has the program's icon (sizes {sizes})")
         run("xdotool", "windowactivate", "--sync", box, check_rc=False)
         run("xdotool", "key", "Escape")
@@ -286,10 +290,9 @@ def scenario_panel():
     try:
         check(wait_until(panel_visible, 15), "--panel opens the panel")
         panel = windows(PANEL)[0]
-        # The program's icon, drawn from its own copy where the icon theme has none (Qt's
-        # SVG plugins are not installed everywhere).
-        icon = subprocess.run(["xprop", "-id", panel, "_NET_WM_ICON"], capture_output=True, text=True).stdout
-        sizes = re.findall(r"Icon \((\d+) x \d+\)", icon)
+        # The program's icon, drawn from its own copy (Qt's SVG plugins are not installed
+        # everywhere).
+        sizes = icon_sizes(panel)
         check(sizes == OWN_ICON_SIZES, f"the panel's window has the program's icon (sizes {sizes})")
         run("xdotool", "windowactivate", "--sync", panel, check_rc=False)
         time.sleep(1.0)

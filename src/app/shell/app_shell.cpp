@@ -85,11 +85,8 @@ QIcon drawnWindowIcon()
 // whose user may never open a window.
 void useWindowIcon()
 {
-    static bool set = false;
-    if (set)
-        return;
-    set = true;
-    QGuiApplication::setWindowIcon(drawnWindowIcon());
+    if (QGuiApplication::windowIcon().isNull())
+        QGuiApplication::setWindowIcon(drawnWindowIcon());
 }
 
 // The desktop cannot run here: said on stderr, and as a desktop notification where no
