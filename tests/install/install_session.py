@@ -115,6 +115,11 @@ def scenario_layout(tmp):
         check(want_line in entry.splitlines(), f"the menu entry has {want_line}")
     with open(os.path.join(root, "share/applications/glimfen-desktop-saver.desktop")) as f:
         saver_entry = f.read()
+    for want_line in ("TryExec=xscreensaver", "NotShowIn=GNOME;KDE;"):
+        check(want_line in saver_entry.splitlines(),
+              f"the saver's options entry shows only where XScreenSaver is the saver ({want_line})")
+    check(not re.search(r"^Name=.*Glimfen", saver_entry, re.M),
+          "the saver's options entry is named for what it opens, not found before the program")
     exec_line = re.search(r"^Exec=(\S+) --configure$", saver_entry, re.M)
     check(exec_line and exec_line.group(1).endswith("/libexec/glimfen-desktop/saver/glimfen-saver"),
           f"the saver's entry runs the installed saver with --configure ({exec_line and exec_line.group(0)})")
