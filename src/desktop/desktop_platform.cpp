@@ -146,9 +146,10 @@ bool useGnomeExtension(QString* why)
 
 std::optional<DesktopPlatform> makeDesktopPlatform(const DesktopPlatformOptions& options, DesktopRefusal* refusal)
 {
-    // KDE Plasma whose desktop shows our wallpaper plugin: plasmashell draws, we show no
-    // windows of our own.
-    if (plasmaSession() && plasmaWallpaperChosen(plasmaLayoutFile()))
+    // KDE Plasma 6 with our wallpaper plugin: plasmashell draws its desktop in a window that
+    // covers whatever is put below it, so the plugin draws there (once the user chose it)
+    // and we show no windows of our own.
+    if (plasmaPluginSession())
         return makePlasmaPlatform();
     switch (g_host) {
     case HostChoice::layerShell: {

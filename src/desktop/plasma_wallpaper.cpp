@@ -2,7 +2,11 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QRegularExpression>
@@ -43,21 +47,92 @@ bool plasmaWallpaperChosen(const QString& path)
     return false;
 }
 
-bool usePlasmaWallpaper(QString* why)
+bool plasmaPluginInstalled()
+{
+    QStringList folders{qEnvironmentVariable("XDG_DATA_HOME")};
+    if (folders.front().isEmpty())
+        folders.front() = QDir::homePath() + QStringLiteral("/.local/share");
+    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dirs.isEmpty())
+        dirs = QStringLiteral("/usr/local/share:/usr/share");
+    folders += dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& folder : folders)
+        if (QFileInfo::exists(folder + QStringLiteral("/plasma/wallpapers/") + QLatin1String(plasmaWallpaperPlugin) +
+                              QStringLiteral("/metadata.json")))
+            return true;
+    return false;
+}
+
+bool plasmaPluginSession()
+{
+    return plasmaSession() && qEnvironmentVariableIntValue("KDE_SESSION_VERSION") >= 6 && plasmaPluginInstalled();
+}
+
+namespace {
+
+// plasmashell's words, shown in the panel and the log: one line of plain text, capped.
+QString shellText(QString text)
+{
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QLatin1Char(' ');
+    text = text.simplified();
+    return text.size() > 200 ? text.left(200) + QChar(0x2026) : text;
+}
+
+} // namespace
+
+PlasmaWallpaper::PlasmaWallpaper(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus) {}
+
+void PlasmaWallpaper::call(const QString& script, std::function<void(bool ok, const QString& output)> done)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.kde.plasmashell"),
+                                                          QStringLiteral("/PlasmaShell"),
+                                                          QStringLiteral("org.kde.PlasmaShell"),
+                                                          QStringLiteral("evaluateScript"));
+    message << script;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, 10000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        const QDBusPendingReply<QString> reply = *watcher;
+        if (reply.isError())
+            done(false, shellText(reply.error().message()));
+        else
+            done(true, reply.value());
+    });
+}
+
+void PlasmaWallpaper::refresh()
+{
+    const unsigned asked = ++m_asked;
+    const QString script = QStringLiteral(
+        "var all = desktops(); print(all.length > 0 && all.every(function (d) { "
+        "return d.wallpaperPlugin == \"%1\"; }) ? \"ours\" : \"theirs\");")
+                               .arg(QLatin1String(plasmaWallpaperPlugin));
+    call(script, [this, asked](bool ok, const QString& output) {
+        if (asked != m_asked)
+            return;
+        const State was = m_state;
+        if (!ok)
+            m_error = output;
+        m_state = !ok ? State::noShell : output.trimmed() == QLatin1String("ours") ? State::ours : State::theirs;
+        if (m_state != was)
+            Q_EMIT changed();
+    });
+}
+
+void PlasmaWallpaper::use()
 {
     const QString script = QStringLiteral(
         "desktops().forEach(function (d) { d.wallpaperPlugin = \"%1\"; "
         "d.currentConfigGroup = [\"Wallpaper\", \"%1\", \"General\"]; d.reloadConfig(); });")
                                .arg(QLatin1String(plasmaWallpaperPlugin));
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
-                                                       QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
-    call << script;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        *why = reply.errorMessage();
-        return false;
-    }
-    return true;
+    call(script, [this](bool ok, const QString& output) {
+        if (!ok)
+            m_error = output;
+        Q_EMIT used(ok);
+        refresh();
+    });
 }
 
 namespace {

@@ -5,6 +5,10 @@
 // is Plasma's and whether the plugin is a desktop's wallpaper, and choose it through
 // plasmashell's scripting interface (org.kde.PlasmaShell.evaluateScript).
 
+#include <functional>
+
+#include <QDBusConnection>
+#include <QObject>
 #include <QString>
 
 #include "desktop/desktop_controller.h"
@@ -15,14 +19,52 @@ inline constexpr const char* plasmaWallpaperPlugin = "com.glimfen.desktop";
 
 // XDG_CURRENT_DESKTOP names KDE.
 bool plasmaSession();
+// Plasma 6 (KDE_SESSION_VERSION) with our wallpaper plugin installed where it looks
+// (plasma/wallpapers/com.glimfen.desktop in the XDG data folders): there the plugin draws
+// and the program makes no desktop windows of its own. Plasma 5 cannot load the plugin.
+bool plasmaPluginSession();
+bool plasmaPluginInstalled();
 // Plasma's desktop layout: plasma-org.kde.plasma.desktop-appletsrc in the user's config folder.
 QString plasmaLayoutFile();
 // The layout file at `path` has a desktop (a [Containments][N] group) whose wallpaper
 // plugin is ours; false when it cannot be read.
 bool plasmaWallpaperChosen(const QString& path);
-// Makes the plugin every desktop's wallpaper; false with the reason when plasmashell
-// cannot be asked or refuses.
-bool usePlasmaWallpaper(QString* why);
+
+// What plasmashell shows on its desktops, asked of plasmashell itself (its scripting
+// interface), never read from its layout file, which it writes some seconds after a
+// change. Every call is asynchronous: the program's event loop never waits for plasmashell.
+class PlasmaWallpaper final : public QObject {
+    Q_OBJECT
+public:
+    enum class State {
+        asking,  // no answer yet
+        ours,    // every desktop shows our plugin
+        theirs,  // a desktop shows another wallpaper
+        noShell, // plasmashell did not answer (not running, or refused scripting)
+    };
+
+    explicit PlasmaWallpaper(const QDBusConnection& bus, QObject* parent = nullptr);
+
+    State state() const { return m_state; }
+    // plasmashell's error, plain text, when the state is noShell or the last use() failed.
+    const QString& error() const { return m_error; }
+    // Asks plasmashell again which plugin its desktops use.
+    void refresh();
+    // Makes the plugin every desktop's wallpaper, then asks again; used() tells the result.
+    void use();
+
+Q_SIGNALS:
+    void changed();
+    void used(bool ok);
+
+private:
+    void call(const QString& script, std::function<void(bool ok, const QString& output)> done);
+
+    QDBusConnection m_bus;
+    State m_state = State::asking;
+    QString m_error;
+    unsigned m_asked = 0; // answers to older questions are dropped
+};
 
 // The platform while the plugin draws: Qt's screens, windows that never show.
 DesktopPlatform makePlasmaPlatform();

@@ -2,11 +2,12 @@
 """End-to-end checks of the application shell in a private X session (x_session.sh).
 
 usage: shell_session.py SCENARIO PROGRAM
-Scenarios: tray, notray, control, sni, wayland.
+Scenarios: tray, notray, control, sni, wayland, panel, strips, plasma.
 """
 
 import os
 import re
+import shutil
 import subprocess
 import time
 
@@ -18,6 +19,7 @@ PANEL = "^Glimfen Desktop$"
 # 256 px one). A window the program gave no icon showed a single 48 px one.
 OWN_ICON_SIZES = ["16", "24", "32", "48", "64", "128"]
 PROGRAM = None
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 def icon_sizes(wid):
@@ -417,7 +419,99 @@ def scenario_strips():
         check(p.stop() == 0, "SIGTERM stops the program with 0")
 
 
+PLASMASHELL_TEMPLATE = '''
+# plasmashell's scripting interface as far as the program uses it: which wallpaper plugin
+# the desktops show ("ours"/"theirs" from a script that prints it), and a script that sets
+# every desktop's plugin. Each script it is given is logged by dbusmock.
+BUS_NAME = "org.kde.plasmashell"
+MAIN_OBJ = "/PlasmaShell"
+MAIN_IFACE = "org.kde.PlasmaShell"
+SYSTEM_BUS = False
+
+CODE = """
+import re
+m = re.search(r'wallpaperPlugin = "([^"]+)"', args[0])
+if m:
+    self.wallpaper = m.group(1)
+    ret = ""
+elif "print(" in args[0] and "wallpaperPlugin" in args[0]:
+    ret = "ours" if getattr(self, "wallpaper", "org.kde.image") == "com.glimfen.desktop" else "theirs"
+else:
+    raise dbus.exceptions.DBusException("unknown script", name="org.freedesktop.DBus.Error.Failed")
+"""
+
+def load(mock, parameters):
+    mock.AddMethod(MAIN_IFACE, "evaluateScript", "s", "s", CODE)
+'''
+
+
+def scenario_plasma():
+    """KDE Plasma 6 with the wallpaper plugin installed (plasmashell's scripting from a
+    stand-in): the program makes no desktop window, the panel opened from the menu entry
+    offers the plugin in one sentence, one click makes it the wallpaper and says so, and
+    the program then spends nothing. Controls are found by their accessible names."""
+    data = os.path.join(gt.scratch(), "data")
+    plugin = os.path.join(data, "plasma", "wallpapers", "com.glimfen.desktop")
+    shutil.copytree(os.path.join(SOURCE_DIR, "src", "plasma", "package"), plugin)
+    template = os.path.join(gt.scratch(), "plasmashell.py")
+    with open(template, "w") as f:
+        f.write(PLASMASHELL_TEMPLATE)
+    shell = gt.start_mock(template)
+    gt.wait_for_name("org.kde.plasmashell", False)
+    a11y = gt.accessibility_bus()
+    env = dict(gt.ACCESSIBLE_ENV, XDG_CURRENT_DESKTOP="KDE", KDE_SESSION_VERSION="6", XDG_DATA_HOME=data)
+    p = gt.Desktop(PROGRAM, "--panel", env=env, style="aurora")
+    try:
+        check(wait_until(panel_visible, 15), "--panel (the menu entry) opens the panel")
+        check(wait_until(lambda: "Plasma's desktops show another wallpaper" in p.text(), 10),
+              f"plasmashell is asked what its desktops show:\n{p.text()}")
+        offer = gt.control("glimfen-desktop", re.compile("^Plasma draws its own desktop"))
+        check(offer, "the panel says in one sentence what the plugin does")
+        check(not gt.desktop_windows() and windows("", pid=p.pid) == windows(PANEL),
+              "no window of ours but the panel")
+        check(not p.frames(), "and no frame drawn")
+        check(not gt.control("glimfen-desktop", "Install Screen Saver…", "push button", timeout=1),
+              "Plasma's own screen saver runs: the panel offers no XScreenSaver mode")
+
+        gt.click_control("glimfen-desktop", "Use as Plasma wallpaper", "push button")
+        check(wait_until(lambda: "Plasma's wallpaper plugin now draws the desktop" in p.text(), 10),
+              f"a click on \"Use as Plasma wallpaper\" asks plasmashell to use it:\n{p.text()}")
+        check(wait_until(lambda: "Plasma's desktops show our wallpaper plugin" in p.text(), 10),
+              "and the program asks again, not Plasma's layout file")
+        check(re.search(r'wallpaperPlugin = "com\.glimfen\.desktop"', shell.text()),
+              "every desktop's plugin is set to ours")
+        check(gt.control("glimfen-desktop", re.compile("^Glimfen Desktop is now Plasma"), timeout=10),
+              "the panel confirms it")
+        check(not gt.control("glimfen-desktop", "Use as Plasma wallpaper", "push button", timeout=2),
+              "and offers it no more")
+        check(not gt.desktop_windows(), "still no desktop window of ours")
+        run("xdotool", "key", "Escape")
+        check(wait_until(lambda: not panel_visible(), 5), "Esc closes the panel")
+        gt.check_idle(p, seconds=5)
+    finally:
+        check(p.stop() == 0, "SIGTERM stops the program with 0")
+        a11y.terminate()
+
+    # Started again (a new login): plasmashell is asked at once, nothing is offered.
+    p = gt.Desktop(PROGRAM, env=env, style=None)
+    try:
+        check(wait_until(lambda: "Plasma's desktops show" in p.text(), 15) and
+              "Plasma's desktops show our wallpaper plugin" in p.text(), "the next start sees the plugin chosen")
+        check(not gt.desktop_windows(), "and makes no desktop window")
+    finally:
+        check(p.stop() == 0, "SIGTERM stops the program with 0")
+        gt.stop_mock(shell)
+
+    # Plasma 5 cannot load the plugin: there the program draws its own windows as before.
+    p = gt.Desktop(PROGRAM, env=dict(env, KDE_SESSION_VERSION="5"), style="aurora")
+    try:
+        check(wait_until(gt.windows_match_monitors, 15), "on Plasma 5 the program makes its desktop windows")
+    finally:
+        check(p.stop() == 0, "SIGTERM stops the program with 0")
+
+
 SCENARIOS = {
+    "plasma": scenario_plasma,
     "strips": scenario_strips,
     "panel": scenario_panel,
     "tray": scenario_tray,

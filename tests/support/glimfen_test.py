@@ -277,6 +277,74 @@ def set_property(system, service, path, interface, name, value):
     obj.Set(interface, name, value, dbus_interface=dbus.PROPERTIES_IFACE)
 
 
+# --- controls found as a screen reader finds them (AT-SPI) ---------------------------
+
+# For the programs under test: Qt's accessibility bridge answers on AT-SPI's bus.
+ACCESSIBLE_ENV = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+
+
+def accessibility_bus():
+    """AT-SPI's bus on the private session bus, as a desktop session starts it; the
+    programs under test need ACCESSIBLE_ENV. Start it before asking for a control."""
+    launcher = Process(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], name="at-spi-bus-launcher")
+    wait_for_name("org.a11y.Bus", False)
+    return launcher
+
+
+def control(app, name, role=None, timeout=15.0):
+    """The screen rectangle (x, y, w, h) of the showing control of program `app` whose
+    accessible name is `name` (a compiled pattern: whose name matches it), and of `role`
+    (AT-SPI's role name, such as "push button") where given; None when there is none
+    within timeout seconds."""
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+
+    def matches(node):
+        n = node.get_name() or ""
+        named = name.search(n) if hasattr(name, "search") else n == name
+        return named and (role is None or node.get_role_name() == role)
+
+    def walk(node, depth):
+        if node is None or depth > 40:
+            return None
+        try:
+            if matches(node) and node.get_state_set().contains(Atspi.StateType.SHOWING):
+                e = node.get_extents(Atspi.CoordType.SCREEN)
+                if e.width > 0 and e.height > 0:
+                    return (e.x, e.y, e.width, e.height)
+            for i in range(node.get_child_count()):
+                hit = walk(node.get_child_at_index(i), depth + 1)
+                if hit:
+                    return hit
+        except gi.repository.GLib.Error:
+            return None  # the control went away while it was looked at
+        return None
+
+    def find():
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            a = desktop.get_child_at_index(i)
+            if a is not None and a.get_name() == app:
+                hit = walk(a, 0)
+                if hit:
+                    return hit
+        return None
+
+    return wait_until(find, timeout, step=0.25)
+
+
+def click_control(app, name, role=None, timeout=15.0):
+    """Moves the pointer to the middle of the control and clicks it through XTEST, as a
+    person would; fails the test when the control is not showing."""
+    rect = control(app, name, role, timeout)
+    if not rect:
+        fail(f"no control {name!r} showing in {app}")
+    x, y, w, h = rect
+    run("xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+    return rect
+
+
 # --- X queries ----------------------------------------------------------------------
 
 

@@ -232,6 +232,21 @@ ThemedPane {
                 title: "Use as Plasma wallpaper"
                 onActivated: root.actions.usePlasmaWallpaper()
             }
+            Text {
+                objectName: "plasmaNote"
+                visible: text.length > 0
+                text: root.actions.plasmaNote
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font: Theme.caption
+                color: Brand.secondaryText
+                Layout.fillWidth: true
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                Layout.bottomMargin: 4
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
             PanelButton {
                 objectName: "updatesButton"
                 icon: "arrow.down.circle"

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QObject>
+#include <QString>
 
 namespace glimfen {
 
@@ -12,14 +13,25 @@ class PanelActions : public QObject {
     Q_PROPERTY(bool saverAvailable READ saverAvailable CONSTANT)
     // GNOME on Wayland through XWayland, with our GNOME Shell extension installed but off.
     Q_PROPERTY(bool gnomeExtensionOffered READ gnomeExtensionOffered CONSTANT)
-    // On KDE Plasma while its wallpaper is not ours: "Use as Plasma wallpaper".
-    Q_PROPERTY(bool plasmaWallpaperOffered READ plasmaWallpaperOffered CONSTANT)
+    // On KDE Plasma while its wallpaper is not ours: "Use as Plasma wallpaper", with a
+    // sentence that says what it does; afterwards the sentence says what happened.
+    Q_PROPERTY(bool plasmaWallpaperOffered READ plasmaWallpaperOffered NOTIFY plasmaChanged)
+    Q_PROPERTY(QString plasmaNote READ plasmaNote NOTIFY plasmaChanged)
 
 public:
     std::function<void()> onStrips, onSaver, onUpdates, onQuit, onOpenPanel, onGnomeExtension, onPlasmaWallpaper;
     bool saverAvailable() const { return bool(onSaver); }
     bool gnomeExtensionOffered() const { return bool(onGnomeExtension); }
-    bool plasmaWallpaperOffered() const { return bool(onPlasmaWallpaper); }
+    bool plasmaWallpaperOffered() const { return m_plasmaOffered && onPlasmaWallpaper; }
+    const QString& plasmaNote() const { return m_plasmaNote; }
+    void setPlasma(bool offered, const QString& note)
+    {
+        if (offered == m_plasmaOffered && note == m_plasmaNote)
+            return;
+        m_plasmaOffered = offered;
+        m_plasmaNote = note;
+        Q_EMIT plasmaChanged();
+    }
     Q_INVOKABLE void strips() { run(onStrips); }
     Q_INVOKABLE void saver() { run(onSaver); }
     Q_INVOKABLE void updates() { run(onUpdates); }
@@ -29,7 +41,12 @@ public:
     // The editor's "Back to Settings".
     Q_INVOKABLE void openPanel() { run(onOpenPanel); }
 
+Q_SIGNALS:
+    void plasmaChanged();
+
 private:
+    bool m_plasmaOffered = false;
+    QString m_plasmaNote;
     static void run(const std::function<void()>& f)
     {
         if (f)

@@ -112,6 +112,13 @@ bool waitForInstance()
     return false;
 }
 
+// GNOME's and Plasma's sessions, whose own screen savers never run XScreenSaver's modes.
+bool desktopHasOwnSaver()
+{
+    const QList<QByteArray> names = qgetenv("XDG_CURRENT_DESKTOP").split(':');
+    return names.contains("GNOME") || names.contains("KDE");
+}
+
 // The light or dark look of the windows (the views' library picks the controls' style).
 void applyAppearance(bool dark)
 {
@@ -126,8 +133,16 @@ public:
     explicit ShellDesktop(DesktopController& controller) : m_controller(controller) {}
     void applyPrefs() override { m_controller.applyPrefs(); }
     void updateRunning() override { m_controller.updateRunning(); }
+    // On Plasma: what plasmashell shows.
+    const PlasmaWallpaper* plasma = nullptr;
     QStringList stillReasons() override
     {
+        if (plasma && plasma->state() == PlasmaWallpaper::State::theirs)
+            return {QStringLiteral("Plasma shows its own wallpaper: \u201cUse as Plasma wallpaper\u201d below shows "
+                                   "Glimfen Desktop there")};
+        if (plasma && plasma->state() == PlasmaWallpaper::State::noShell)
+            return {QStringLiteral("Plasma\u2019s shell does not answer (%1): Glimfen Desktop shows once it is "
+                                   "Plasma\u2019s wallpaper").arg(plasma->error())};
         if (!m_controller.drawnBy().isEmpty())
             return {m_controller.drawnBy()};
         QStringList lines = stillReasonLines(m_controller);
@@ -247,7 +262,10 @@ void AppShell::launch()
     // 2. What the panel's buttons do (its window is made when it is first shown).
     m_actions = std::make_unique<PanelActions>();
     m_actions->onStrips = [this] { showStrips(); };
-    m_actions->onSaver = installSaver;
+    // GNOME and Plasma run a screen saver and lock of their own, which never starts
+    // XScreenSaver's display modes: the installer is offered where XScreenSaver can be the saver.
+    if (!desktopHasOwnSaver())
+        m_actions->onSaver = installSaver;
     m_actions->onUpdates = checkForUpdates;
     m_actions->onQuit = [this] { quit(); };
     m_actions->onOpenPanel = [this] { openPanel(); };
@@ -257,15 +275,39 @@ void AppShell::launch()
             if (!useGnomeExtension(&why))
                 qCWarning(glimfenShell, "the GNOME Shell extension could not be enabled: %s", qPrintable(why));
         };
-    if (plasmaSession() && m_controller->drawnBy().isEmpty())
-        m_actions->onPlasmaWallpaper = [] {
-            QString why;
-            if (usePlasmaWallpaper(&why))
-                qInfo("glimfen-desktop: Plasma's wallpaper plugin now draws the desktop; restart Glimfen Desktop to "
-                      "close its own windows");
+    if (plasmaPluginSession()) {
+        // Plasma 6: the plugin draws, and the panel offers it until it is every desktop's
+        // wallpaper. plasmashell is asked, never waited for.
+        m_plasma = std::make_unique<PlasmaWallpaper>(QDBusConnection::sessionBus());
+        m_desktop->plasma = m_plasma.get();
+        m_actions->onPlasmaWallpaper = [this] { m_plasma->use(); };
+        connect(m_plasma.get(), &PlasmaWallpaper::changed, this, [this, &model] {
+            const PlasmaWallpaper::State state = m_plasma->state();
+            qInfo("glimfen-desktop: Plasma's desktops show %s",
+                  state == PlasmaWallpaper::State::ours     ? "our wallpaper plugin"
+                  : state == PlasmaWallpaper::State::theirs ? "another wallpaper"
+                                                            : "nothing we can ask (plasmashell does not answer)");
+            if (state == PlasmaWallpaper::State::ours)
+                m_actions->setPlasma(false, m_plasmaAccepted ? QStringLiteral("Glimfen Desktop is now Plasma\u2019s "
+                                                                              "wallpaper, under your icons and widgets.")
+                                                             : QString());
             else
-                qWarning("glimfen-desktop: plasmashell did not take the wallpaper plugin: %s", qPrintable(why));
-        };
+                m_actions->setPlasma(true, QStringLiteral("Plasma draws its own desktop: Glimfen Desktop shows there as "
+                                                          "Plasma\u2019s wallpaper, under your icons and widgets, and "
+                                                          "this panel still sets the style."));
+            model.refreshStatus();
+        });
+        connect(m_plasma.get(), &PlasmaWallpaper::used, this, [this](bool ok) {
+            if (ok) {
+                m_plasmaAccepted = true;
+                qInfo("glimfen-desktop: Plasma's wallpaper plugin now draws the desktop");
+                return;
+            }
+            qWarning("glimfen-desktop: plasmashell did not take the wallpaper plugin: %s", qPrintable(m_plasma->error()));
+            m_actions->setPlasma(true, QStringLiteral("Plasma did not take the wallpaper: %1").arg(m_plasma->error()));
+        });
+        m_plasma->refresh();
+    }
     QPointer<AppShell> self(this);
     // 3. Screens added, removed or moved refresh the editor's list.
     m_controller->onScreensChanged = [self] {
@@ -374,6 +416,9 @@ void AppShell::togglePanel()
 
 void AppShell::showPanel()
 {
+    // The wallpaper may have been changed in Plasma's own dialog since.
+    if (m_plasma)
+        m_plasma->refresh();
     panelModel().refreshStatus();
     ShellViews* v = views();
     if (!v)

@@ -25,6 +25,7 @@ class ControlService;
 class DesktopController;
 class PanelActions;
 class PanelModel;
+class PlasmaWallpaper;
 class SharedPrefs;
 class ShellViews;
 class Tray;
@@ -80,6 +81,9 @@ private:
     std::unique_ptr<StripsModel> m_stripsModel;
     std::unique_ptr<Tray> m_tray;
     std::unique_ptr<ShellViews> m_views;
+    // KDE Plasma 6 with our plugin installed: what its desktops show.
+    std::unique_ptr<PlasmaWallpaper> m_plasma;
+    bool m_plasmaAccepted = false; // the panel's offer was taken in this run
     bool m_viewsTried = false;
 };
 
