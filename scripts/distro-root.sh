@@ -103,8 +103,12 @@ distro_root_clone() {
   echo "$program: $suite, $(git -C "$here" log -1 --format='%h %s' "$head")"
 }
 
+# The locale is LANG=C.UTF-8 unless GLIMFEN_DISTRO_LANG says otherwise (set and empty: no
+# LANG at all, as on a machine nobody chose a locale for).
 inside() {
-  chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+  local lang=()
+  [ -n "${GLIMFEN_DISTRO_LANG-C.UTF-8}" ] && lang=(LANG="${GLIMFEN_DISTRO_LANG-C.UTF-8}")
+  chroot "$root" /usr/bin/env -i HOME=/root "${lang[@]}" TERM="${TERM:-dumb}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin CCACHE_DIR=/var/cache/ccache \
     GLIMFEN_SANITIZERS="${GLIMFEN_SANITIZERS:-1}" "$@"
 }

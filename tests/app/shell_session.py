@@ -121,7 +121,8 @@ def scenario_notray():
     p = start()
     try:
         check(wait_until(lambda: len(windows("^Edge Strips$")) == 1, 15), "openOnLaunch=strips opens the editor")
-        check("openOnLaunch" not in run(PROGRAM, "defaults", "read"), "and the key is gone")
+        check(wait_until(lambda: "openOnLaunch" not in run(PROGRAM, "defaults", "read"), 5),
+              "and the key is gone (the store writes a moment after the change)")
     finally:
         p.stop()
     p = start()
