@@ -7,10 +7,13 @@
 # tree's HEAD cloned into /usr/local/src/glimfen-desktop; and inside, which runs a
 # command in the root with a clean environment.
 #
-# The sourcing script sets `here` (the source tree), `suite` and `program` (its name, for
-# messages) and runs as root, then calls distro_root_prepare, distro_root_mount and
-# distro_root_clone in that order.
-#   GLIMFEN_DISTRO_REUSE=1   keep the previous run's root (packages installed, build made)
+# The sourcing script sets `here` (the source tree), `suite`, `program` (its name, for
+# messages) and `root_name` (the working copy's folder beside the pristine base: each
+# script keeps its own, so what one installs never reaches the other's runs) and runs as
+# root, then calls distro_root_prepare, distro_root_mount and distro_root_clone in that
+# order.
+#   GLIMFEN_DISTRO_REUSE=1   keep the previous run's root (packages installed, build made);
+#                            without it the run starts from a fresh copy of the base
 
 distro_root_prepare() {
   case "$suite" in
@@ -23,7 +26,7 @@ distro_root_prepare() {
     "$here"/*) echo "$program: the cache must be outside the source tree" >&2; exit 2 ;;
   esac
   base="$cache/$suite/base"
-  root="$cache/$suite/root"
+  root="$cache/$suite/${root_name:?}"
   archives="$cache/$suite/archives"
   ccache_dir="$cache/$suite/ccache"
   mkdir -p "$cache/$suite" "$archives/partial" "$ccache_dir"
@@ -100,8 +103,12 @@ distro_root_clone() {
   echo "$program: $suite, $(git -C "$here" log -1 --format='%h %s' "$head")"
 }
 
+# The locale is LANG=C.UTF-8 unless GLIMFEN_DISTRO_LANG says otherwise (set and empty: no
+# LANG at all, as on a machine nobody chose a locale for).
 inside() {
-  chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+  local lang=()
+  [ -n "${GLIMFEN_DISTRO_LANG-C.UTF-8}" ] && lang=(LANG="${GLIMFEN_DISTRO_LANG-C.UTF-8}")
+  chroot "$root" /usr/bin/env -i HOME=/root "${lang[@]}" TERM="${TERM:-dumb}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin CCACHE_DIR=/var/cache/ccache \
     GLIMFEN_SANITIZERS="${GLIMFEN_SANITIZERS:-1}" "$@"
 }

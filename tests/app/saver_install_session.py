@@ -160,8 +160,14 @@ def check_installed(s, saver_folder):
         check(a.read() == b.read(), "with the program's VERSION")
     check(os.path.isfile(os.path.join(installed, "resources", "shaders", "Shaders.glsl")), "and its resources")
     check(os.stat(program).st_uid == s.user.pw_uid, "owned by the user")
-    with open(os.path.join(s.config, "glimfen-desktop", "desktop.json")) as f:
-        check(json.load(f).get("saverWanted") is True, "\"saverWanted\" is stored")
+    def saver_wanted():
+        try:
+            with open(os.path.join(s.config, "glimfen-desktop", "desktop.json")) as f:
+                return json.load(f).get("saverWanted")
+        except (OSError, ValueError):
+            return None
+    # The store writes a moment after the change: the file is read until it holds the key.
+    check(wait_until(saver_wanted, 10) is True, "\"saverWanted\" is stored")
     return program
 
 

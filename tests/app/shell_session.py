@@ -123,7 +123,8 @@ def scenario_notray():
     p = start()
     try:
         check(wait_until(lambda: len(windows("^Edge Strips$")) == 1, 15), "openOnLaunch=strips opens the editor")
-        check("openOnLaunch" not in run(PROGRAM, "defaults", "read"), "and the key is gone")
+        check(wait_until(lambda: "openOnLaunch" not in run(PROGRAM, "defaults", "read"), 5),
+              "and the key is gone (the store writes a moment after the change)")
     finally:
         p.stop()
     p = start()
@@ -401,7 +402,9 @@ def scenario_strips():
               f"LEFT's left edge turns dark ({region_mean(0, 300, 40, 400):.0f})")
         check(abs(region_mean(960, 300, 40, 400) - right_before) < 3, "RIGHT's left edge is unchanged")
         check(region_mean(400, 300, 40, 400) > 25, "the middle of LEFT stays clear")
-        record = stored("strips.LEFT")
+        # The store writes a moment after the change (a burst of changes makes one write):
+        # the file is read until it holds the record.
+        record = wait_until(lambda: stored("strips.LEFT"), 15)
         check(record and record["left"]["on"] is True, f"desktop.json holds the record of LEFT: {record}")
         check(stored("strips.RIGHT") is None, "and nothing for RIGHT")
 

@@ -282,8 +282,7 @@ TEST(Renderer, RoundParticlePipelineOnlyForRoundKinds)
 TEST(Renderer, DrawableIsClampedToWhatTheGlCanDraw)
 {
     render::Device* device = render::Device::shared();
-    if (!device)
-        GTEST_SKIP() << "no GL device";
+    ASSERT_NE(device, nullptr) << "no EGL surfaceless device";
     const int side = device->maxDrawableSide();
     ASSERT_GT(side, 0);
     const double wide = 2.5 * side;

@@ -128,8 +128,7 @@ std::string storeText(const std::string& style, const std::string& key, const st
 
 TEST(ExtremeFactors, DesktopStoreSpeedAndAmount)
 {
-    if (!render::Device::available())
-        GTEST_SKIP() << "no GL device";
+    ASSERT_TRUE(render::Device::available()) << "no EGL surfaceless device";
     const long startKiB = residentKiB();
     TempFolder folder;
     for (const char* key : {"speed", "density"}) {
@@ -153,8 +152,7 @@ TEST(ExtremeFactors, DesktopStoreSpeedAndAmount)
 
 TEST(ExtremeFactors, SaverStoreAndCommandLineSpeed)
 {
-    if (!render::Device::available())
-        GTEST_SKIP() << "no GL device";
+    ASSERT_TRUE(render::Device::available()) << "no EGL surfaceless device";
     const long startKiB = residentKiB();
     TempFolder folder;
     const NativeSettings normal = *saverNativeSettings(SaverSettings{"ripples", "own", 0.9, 0.9});
