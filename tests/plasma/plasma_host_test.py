@@ -9,6 +9,7 @@ plasmashell's scripting interface, pictures taken through KWin's screenshot inte
     plasma_host_test.py OUTDIR      screenshots and the programs' logs go to OUTDIR
 """
 
+import json
 import os
 import re
 import subprocess
@@ -131,6 +132,91 @@ def defaults(*words):
     subprocess.run(["glimfen-desktop", "defaults", *words], check=True, env=session_env(), timeout=30)
 
 
+def kwin_windows(of_class):
+    """KWin's windows of a resource class: dicts with caption, x, y, w, h and whether KWin
+    takes it for a desktop window, from a KWin script that prints them to KWin's log."""
+    token = "glimfen-%d" % time.monotonic_ns()
+    script = os.path.join(OUT, token + ".js")
+    with open(script, "w") as f:
+        f.write("""
+for (const w of workspace.windowList()) {
+    if (w.resourceClass == "%s")
+        console.info("%s " + JSON.stringify({caption: w.caption, x: w.frameGeometry.x, y: w.frameGeometry.y,
+                     w: w.frameGeometry.width, h: w.frameGeometry.height, desktop: w.desktopWindow,
+                     hidden: w.hidden || w.minimized}));
+}
+console.info("%s done");
+""" % (of_class, token, token))
+    kwin = dbus.Interface(bus.get_object("org.kde.KWin", "/Scripting"), "org.kde.kwin.Scripting")
+    sid = kwin.loadScript(script, token)
+    dbus.Interface(bus.get_object("org.kde.KWin", "/Scripting/Script%d" % sid), "org.kde.kwin.Script").run()
+    done = wait(lambda: (token + " done") in log_text("kwin"), 15)
+    try:
+        kwin.unloadScript(token)
+    except dbus.exceptions.DBusException:
+        pass
+    if not done:
+        raise RuntimeError("KWin's script did not answer: " + log_text("kwin")[-2000:])
+    found = []
+    for line in log_text("kwin").splitlines():
+        if token + " {" in line:
+            found.append(json.loads(line.split(token + " ", 1)[1]))
+    return found
+
+
+def control(name, timeout=20):
+    """The control of glimfen-desktop's panel whose accessible name starts with `name`,
+    found as a screen reader finds it (AT-SPI): its rectangle inside the panel's window
+    (a Wayland client knows no more), or None."""
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+
+    def walk(node, depth):
+        if node is None or depth > 40:
+            return None
+        try:
+            if (node.get_name() or "").startswith(name) and node.get_state_set().contains(Atspi.StateType.SHOWING):
+                e = node.get_extents(Atspi.CoordType.WINDOW)
+                if e.width > 0 and e.height > 0:
+                    return (e.x, e.y, e.width, e.height)
+            for i in range(node.get_child_count()):
+                hit = walk(node.get_child_at_index(i), depth + 1)
+                if hit:
+                    return hit
+        except Exception:
+            return None
+        return None
+
+    def find():
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            a = desktop.get_child_at_index(i)
+            if a is not None and a.get_name() == "glimfen-desktop":
+                return walk(a, 0)
+        return None
+
+    return wait(find, timeout)
+
+
+def click_in_panel(rect):
+    """A click, through the X server KWin's output window is on (KWin reads its pointer
+    there, as from a mouse), in the middle of rect inside the panel's window."""
+    panels = [w for w in kwin_windows("glimfen-desktop") if w["caption"] == "Glimfen Desktop" and not w["hidden"]]
+    if not panels:
+        raise RuntimeError("no panel window in KWin's list")
+    p = panels[0]
+    x, y = int(p["x"] + rect[0] + rect[2] / 2), int(p["y"] + rect[1] + rect[3] / 2)
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True, timeout=30,
+                   env=dict(os.environ, DISPLAY=XDISPLAY))
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def start_plasmashell(name, **extra):
     p = start(name, ["plasmashell", "--no-respawn"], session_env(**extra))
     check(wait(lambda: has_name("org.kde.plasmashell"), 90), name + " is on the session bus")
@@ -173,9 +259,37 @@ def main():
     shell = start_plasmashell("plasmashell")
     default = shot("01-plasma-default")
 
-    evaluate('desktops().forEach(function (d) { d.wallpaperPlugin = "com.glimfen.desktop"; '
-             'd.currentConfigGroup = ["Wallpaper", "com.glimfen.desktop", "General"]; d.reloadConfig(); });')
+    # The user's way: "Glimfen Desktop" from the menu (glimfen-desktop --panel), then a click
+    # on the panel's offer. The program makes no window of its own on Plasma 6; the plugin
+    # draws at once, without a restart; the program then costs nothing.
+    a11y = start("at-spi-bus-launcher", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], session_env())
+    wait(lambda: has_name("org.a11y.Bus"), 30)
+    program = start("glimfen-desktop", ["glimfen-desktop", "--panel"],
+                    session_env(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
+    offer = control("Use as Plasma wallpaper", 30)
+    check(bool(offer), "the panel offers \"Use as Plasma wallpaper\"")
+    check(bool(control("Plasma draws its own desktop", 5)), "with one sentence on what it does")
+    ours = kwin_windows("glimfen-desktop")
+    check([w["caption"] for w in ours if not w["hidden"]] == ["Glimfen Desktop"],
+          "no window of ours but the panel: %s" % ours)
+    shot("01b-the-offer")
+    if offer:
+        click_in_panel(offer)
+    else:
+        evaluate('desktops().forEach(function (d) { d.wallpaperPlugin = "com.glimfen.desktop"; '
+                 'd.currentConfigGroup = ["Wallpaper", "com.glimfen.desktop", "General"]; d.reloadConfig(); });')
     running = wait(lambda: [l for l in wallpaper_lines() if " running," in l], 60)
+    check(bool(control("Glimfen Desktop is now Plasma", 15)), "the panel confirms it")
+    check(" now draws the desktop" in log_text("glimfen-desktop"), "the program says the plugin took over")
+    shot("01c-confirmed")
+    subprocess.run(["xdotool", "key", "Escape"], check=False, timeout=30, env=dict(os.environ, DISPLAY=XDISPLAY))
+    time.sleep(2)
+    cpu0 = cpu_seconds(program.pid)
+    time.sleep(10)
+    used = (cpu_seconds(program.pid) - cpu0) * 1000
+    check(used <= 30, "the program itself spends nothing while the plugin draws (%d ms of CPU in 10 s)" % used)
+    ours = kwin_windows("glimfen-desktop")
+    check(not [w for w in ours if not w["hidden"]], "and shows no window: %s" % ours)
     check(bool(running), "the plugin runs (its log line: %s)" % (running[0] if running else wallpaper_lines()))
     m = re.search(r"screen (\S*) running", running[0]) if running else None
     screen_id = m.group(1) if m else ""
