@@ -148,11 +148,11 @@ for (const w of workspace.windowList()) {
 console.info("%s done");
 """ % (of_class, token, token))
     kwin = dbus.Interface(bus.get_object("org.kde.KWin", "/Scripting"), "org.kde.kwin.Scripting")
-    sid = kwin.loadScript(script, token)
+    sid = kwin.loadScript(script)
     dbus.Interface(bus.get_object("org.kde.KWin", "/Scripting/Script%d" % sid), "org.kde.kwin.Script").run()
     done = wait(lambda: (token + " done") in log_text("kwin"), 15)
     try:
-        kwin.unloadScript(token)
+        kwin.unloadScript(script)
     except dbus.exceptions.DBusException:
         pass
     if not done:
