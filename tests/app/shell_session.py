@@ -470,6 +470,11 @@ def scenario_plasma():
               f"plasmashell is asked what its desktops show:\n{p.text()}")
         offer = gt.control("glimfen-desktop", re.compile("^Plasma draws its own desktop"))
         check(offer, "the panel says in one sentence what the plugin does")
+        # The sentence came after the panel was made: the window grew to hold it.
+        quit_row = gt.control("glimfen-desktop", "Quit Glimfen Desktop", "push button")
+        px, py, pw, ph = geometry(windows(PANEL)[0])
+        check(quit_row and quit_row[1] + quit_row[3] <= py + ph,
+              f"the panel's last row shows ({quit_row} in {px},{py} {pw}x{ph})")
         check(not gt.desktop_windows() and windows("", pid=p.pid) == windows(PANEL),
               "no window of ours but the panel")
         check(not p.frames(), "and no frame drawn")

@@ -272,6 +272,11 @@ def main():
     ours = kwin_windows("glimfen-desktop")
     check([w["caption"] for w in ours if not w["hidden"]] == ["Glimfen Desktop"],
           "no window of ours but the panel: %s" % ours)
+    # The offer's sentence came after the panel was made: the window grew to hold it.
+    quit_row = control("Quit Glimfen Desktop", 5)
+    panel_h = max([w["h"] for w in ours if w["caption"] == "Glimfen Desktop"] or [0])
+    check(bool(quit_row) and quit_row[1] + quit_row[3] <= panel_h,
+          "the panel's last row shows (%s in a panel %d high)" % (quit_row, panel_h))
     shot("01b-the-offer")
     if offer:
         click_in_panel(offer)

@@ -51,8 +51,18 @@ void PanelWindow::fitContent()
     if (!root)
         return;
     root->setWidth(width);
+    // A row that comes or goes while the panel shows (an offer answered, a note) changes
+    // the content's height: the window follows, kept inside its screen.
+    connect(root, &QQuickItem::implicitHeightChanged, this, &PanelWindow::fitContent, Qt::UniqueConnection);
     const int h = std::max(1, qRound(root->implicitHeight() > 0 ? root->implicitHeight() : root->height()));
+    if (h == height())
+        return;
     resize(width, h);
+    if (isVisible() && screen()) {
+        const QRect available = screen()->availableGeometry();
+        if (y() + h > available.bottom() + 1)
+            setY(std::max(available.top(), available.bottom() + 1 - h));
+    }
 }
 
 void PanelWindow::showAt(const QRect& anchor)
