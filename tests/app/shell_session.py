@@ -2,7 +2,7 @@
 """End-to-end checks of the application shell in a private X session (x_session.sh).
 
 usage: shell_session.py SCENARIO PROGRAM
-Scenarios: tray, notray, control, sni, wayland.
+Scenarios: tray, notray, control, sni, wayland, panel, strips.
 """
 
 import os
@@ -90,6 +90,27 @@ def scenario_tray():
         check(wait_until(panel_visible, 10), "the icon opens it once more")
         key(windows(PANEL)[0], "Escape")
         check(wait_until(lambda: not panel_visible(), 5), "Esc hides the panel")
+
+        # After Esc it opens again, through the bus as through the icon. xdotool's key
+        # --window sends the press through XTEST to the focused panel and, the panel having
+        # hidden, the release as an event to its window: the key stays down in the X
+        # server, whose repeats reach each panel shown after that.
+        time.sleep(0.6)
+        run(PROGRAM, "--panel")
+        check(wait_until(panel_visible, 10), "--panel opens it again after Esc")
+        run("xdotool", "windowactivate", "--sync", windows(PANEL)[0], check_rc=False)
+        run("xdotool", "key", "--window", windows(PANEL)[0], "Escape")
+        check(wait_until(lambda: not panel_visible(), 5), "Esc sent to the panel's window hides it")
+        time.sleep(0.6)
+        click(cx, cy)
+        check(wait_until(panel_visible, 10), "the icon opens it again with Esc left down")
+        time.sleep(1.5)
+        check(panel_visible(), "and the repeats of the key held down leave it open")
+        run("xdotool", "keyup", "Escape")
+        key(windows(PANEL)[0], "Escape")
+        check(wait_until(lambda: not panel_visible(), 5), "a fresh Esc still hides it")
+        run(PROGRAM, "--panel")
+        check(wait_until(panel_visible, 10), "and --panel opens it once more")
     finally:
         if other:
             other.terminate()
