@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "engine/style_setup.h"
 
@@ -47,9 +48,45 @@ double NativeBackground::now() const
     return m_clock ? m_clock() : steadySeconds();
 }
 
+bool NativeBackground::Look::operator==(const Look& other) const
+{
+    // The uniform block has no padding (style_model.h): its bytes are its values.
+    return width == other.width && height == other.height && backingScale == other.backingScale &&
+           qualityScale == other.qualityScale && modelKey == other.modelKey && lookKey == other.lookKey &&
+           fragment == other.fragment &&
+           particles == other.particles && board == other.board && boardBlend == other.boardBlend &&
+           boardGlow == other.boardGlow && renderScale == other.renderScale &&
+           std::memcmp(&filled, &other.filled, sizeof filled) == 0;
+}
+
+void NativeBackground::takeView(Look& look) const
+{
+    const SizeF b = m_view->bounds();
+    look.width = b.width;
+    look.height = b.height;
+    look.backingScale = m_view->backingScale();
+    look.qualityScale = m_qualityScale;
+}
+
+NativeBackground::Look NativeBackground::lookOf(const NativeSettings& settings)
+{
+    Look look;
+    fillUniforms(look.filled, settings);
+    look.modelKey = glimfen::modelKey(settings, look.filled);
+    look.lookKey = glimfen::lookKey(settings, look.filled);
+    look.fragment = settings.style.fragment;
+    look.particles = settings.style.particles;
+    look.board = settings.style.board;
+    look.boardBlend = settings.style.boardBlend;
+    look.boardGlow = settings.style.boardGlow;
+    look.renderScale = settings.style.renderScale;
+    return look;
+}
+
 void NativeBackground::apply(const NativeSettings& settings)
 {
     m_settings = settings;
+    m_applied = lookOf(settings);
     const NativeStyle& style = m_settings->style;
     using P = NativeStyle::Particles;
 
@@ -101,8 +138,12 @@ void NativeBackground::apply(const NativeSettings& settings)
         m_model.reset();
         resizeDrawable();
     }
-    if (m_view->paused())
-        m_view->drawNow();
+    if (m_view->paused()) {
+        Look now = m_applied;
+        takeView(now);
+        if (!(m_drawn && *m_drawn == now))
+            m_view->drawNow();
+    }
 }
 
 void NativeBackground::resizeDrawable()
@@ -249,6 +290,8 @@ void NativeBackground::render()
         return;
     m_view->present(*drawable);
     m_device->commit();
+    m_drawn = m_applied;
+    takeView(*m_drawn);
     m_timing.encoding = std::chrono::duration<double>(std::chrono::steady_clock::now() - simEnd).count();
 }
 

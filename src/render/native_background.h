@@ -39,6 +39,8 @@ public:
 
     RenderView& view() { return *m_view; }
 
+    // Takes new settings; while paused, draws one frame when they change what a frame
+    // shows (applying the settings it drew last draws nothing).
     void apply(const NativeSettings& settings);
     // Edge strips as the shaders take them: widths, fades (both in points) and darkness,
     // each (left, right, top, bottom). Draws one frame when paused.
@@ -147,6 +149,31 @@ private:
     std::shared_ptr<Texture> m_bloomTexture;
     bool m_bloomTried = false;
     std::optional<NativeSettings> m_settings;
+    // What a frame shows of the settings: the passes' shaders, the model's and the look's
+    // keys, the render scale and the uniforms the settings fill; and the view's size,
+    // backing scale and quality scale it was drawn at. The speed and the frame rate are
+    // not in it: a still frame does not show them.
+    struct Look {
+        double width = 0;
+        double height = 0;
+        double backingScale = 0;
+        double qualityScale = 0;
+        std::string modelKey;
+        std::string lookKey;
+        std::string fragment;
+        NativeStyle::Particles particles = NativeStyle::Particles::none;
+        NativeStyle::Board board = NativeStyle::Board::none;
+        NativeStyle::Particles boardBlend = NativeStyle::Particles::none;
+        bool boardGlow = false;
+        double renderScale = 0;
+        ShaderUniforms filled;
+        bool operator==(const Look& other) const;
+    };
+    // The settings' part of a look, and the view's.
+    static Look lookOf(const NativeSettings& settings);
+    void takeView(Look& look) const;
+    Look m_applied;              // the settings' part, of the settings applied last
+    std::optional<Look> m_drawn; // what the last frame drawn showed
     ShaderUniforms m_uniforms;
     double m_styleTime = 0;
     double m_lastFrame = 0; // 0: no previous frame

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QThread>
+#include <QtGlobal>
 #include <QTimer>
 #include <QVariant>
 #include <pwd.h>
@@ -95,11 +96,12 @@ DefaultsStore::~DefaultsStore()
         auto& r = registry();
         r.erase(std::remove(r.begin(), r.end(), this), r.end());
     }
-    flush();
     if (m_timer) {
         m_timer->stop();
         m_timer.reset();
     }
+    if (m_file.write(m_pending))
+        m_pending.clear();
 }
 
 void DefaultsStore::flushAll()
@@ -239,35 +241,60 @@ void DefaultsStore::remove(const std::string& key)
 
 void DefaultsStore::setWriteDelay(std::chrono::milliseconds delay) { m_delay = delay; }
 
-void DefaultsStore::changed()
+QTimer* DefaultsStore::timer()
 {
     QCoreApplication* app = QCoreApplication::instance();
-    if (m_delay.count() <= 0 || !app || QThread::currentThread() != app->thread()) {
-        flush();
-        return;
-    }
+    if (!app || QThread::currentThread() != app->thread())
+        return nullptr;
     if (!m_timer || m_timer->property("glimfenApp").value<QObject*>() != app) {
         m_timer = std::make_unique<QTimer>();
         m_timer->setSingleShot(true);
         m_timer->setProperty("glimfenApp", QVariant::fromValue<QObject*>(app));
-        QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] { flush(); });
+        QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] {
+            // A write that failed is tried again without the long wait for a held lock, so
+            // that a lock held for minutes costs the event loop little.
+            write(m_retryIn.count() > 0 ? kRetryLockWaitMs : StoreFile::lockWaitMs);
+        });
         QObject::connect(app, &QCoreApplication::aboutToQuit, m_timer.get(), [this] { flush(); });
         QObject::connect(app, &QObject::destroyed, m_timer.get(), [this] { flush(); });
     }
-    // The first write of a burst starts the clock, so a burst is on disk at most one delay
-    // after it began, however long it lasts.
-    if (!m_timer->isActive())
-        m_timer->start(m_delay);
+    return m_timer.get();
 }
 
-bool DefaultsStore::flush()
+void DefaultsStore::changed()
+{
+    QTimer* t = m_delay.count() > 0 ? timer() : nullptr;
+    if (!t) {
+        flush();
+        return;
+    }
+    // The first write of a burst starts the clock, so a burst is on disk at most one delay
+    // after it began, however long it lasts. While a failed write waits for its next try,
+    // new writes wait with it.
+    if (!t->isActive())
+        t->start(m_delay);
+}
+
+bool DefaultsStore::flush() { return write(StoreFile::lockWaitMs); }
+
+bool DefaultsStore::write(int lockWaitMs)
 {
     if (m_timer && m_timer->isActive() && m_timer->thread() == QThread::currentThread())
         m_timer->stop();
-    if (!m_file.write(m_pending))
-        return false;
-    m_pending.clear();
-    return true;
+    if (m_file.write(m_pending, lockWaitMs)) {
+        m_pending.clear();
+        if (m_retryIn.count() > 0)
+            qInfo("glimfen settings: the settings kept after a failed write are now written to %s", path().c_str());
+        m_retryIn = std::chrono::milliseconds(0);
+        return true;
+    }
+    // Tried again by itself, sooner at first: a lock held for a moment, a full disk that
+    // frees up. Without an event loop on this thread the next flush() tries again.
+    if (QTimer* t = timer()) {
+        m_retryIn = m_retryIn.count() > 0 ? std::min(m_retryIn * 2, kRetryMax) : kRetryFirst;
+        t->start(m_retryIn);
+    }
+    return false;
 }
 
 } // namespace glimfen

@@ -84,7 +84,10 @@ public:
 
     // Puts every pending write on disk now. False when the file could not be written (also
     // when another process held its lock for longer than StoreFile::lockWaitMs); the
-    // changes then stay pending (and visible to this process's reads) for the next flush.
+    // changes then stay pending (and visible to this process's reads). While a Qt event
+    // loop runs on this thread a failed write is tried again by itself, 0.25 s later at
+    // first, then at twice the time up to every 4 s, until it lands; it is tried at quit
+    // too. Without one the next flush tries again.
     bool flush();
     // flush() on every live store of the process.
     static void flushAll();
@@ -98,9 +101,19 @@ public:
     // are not a JSON object.
     static std::optional<QJsonObject> parse(const QByteArray& bytes);
 
+    // The first and the longest pause before a failed write is tried again, and the wait
+    // for another process's lock on such a try.
+    static constexpr std::chrono::milliseconds kRetryFirst{250};
+    static constexpr std::chrono::milliseconds kRetryMax{4000};
+    static constexpr int kRetryLockWaitMs = 100;
+
 private:
     const QJsonObject& current() const;
     void changed();
+    bool write(int lockWaitMs);
+    // The timer of gathered writes and of tries again, on the application's thread; null
+    // when there is no application or this is not its thread.
+    QTimer* timer();
 
     StoreFile m_file;
     // Writes not yet on disk, in key order; an absent value is a removal.
@@ -109,6 +122,8 @@ private:
     mutable QJsonObject m_view;
     std::chrono::milliseconds m_delay{0};
     std::unique_ptr<QTimer> m_timer;
+    // The pause before the next try of a write that failed; 0 when none failed.
+    std::chrono::milliseconds m_retryIn{0};
 };
 
 } // namespace glimfen

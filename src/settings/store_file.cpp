@@ -419,7 +419,7 @@ StoreFile::Load StoreFile::moveAside(const std::string& file, const Stamp& broke
     return Load::ok;
 }
 
-bool StoreFile::write(const Changes& changes)
+bool StoreFile::write(const Changes& changes, int waitMs)
 {
     if (changes.empty())
         return true;
@@ -434,19 +434,21 @@ bool StoreFile::write(const Changes& changes)
     }
     const std::string folder = base::folderOf(file);
     if (!makeFolders(folder)) {
-        logLine("cannot create the folder " + folder + " (" + errorText(errno) + "); settings not saved");
+        failed("cannot create the folder " + folder + " (" + errorText(errno) + "); the settings are kept for the next try");
         return false;
     }
-    const FileLock lock(lockPathFor(file), lockWaitMs);
+    const FileLock lock(lockPathFor(file), waitMs);
     if (!lock.held()) {
         if (lock.timedOut()) {
             // Once per stretch of time-outs; the caller keeps the changes for its next flush.
             if (!m_reportedBusy)
                 logLine("another process has held the lock " + lockPathFor(file) + " for more than " +
-                        std::to_string(lockWaitMs / 1000) + " s; the settings are kept and written on the next try");
+                        (waitMs >= 1000 ? std::to_string(waitMs / 1000) + " s" : std::to_string(waitMs) + " ms") +
+                        "; the settings are kept and written on the next try");
             m_reportedBusy = true;
         } else {
-            logLine("cannot lock " + lockPathFor(file) + " (" + errorText(lock.error()) + "); settings not saved");
+            failed("cannot lock " + lockPathFor(file) + " (" + errorText(lock.error()) +
+                   "); the settings are kept for the next try");
         }
         return false;
     }
@@ -466,7 +468,16 @@ bool StoreFile::write(const Changes& changes)
     if (!writeFile(file, merged))
         return false;
     m_disk = std::move(merged);
+    m_lastFailure.clear();
     return true;
+}
+
+void StoreFile::failed(const std::string& line) const
+{
+    // A write that keeps failing is tried again and again; its reason is logged once.
+    if (line != m_lastFailure)
+        logLine(line);
+    m_lastFailure = line;
 }
 
 bool StoreFile::writeFile(const std::string& file, const QJsonObject& content) const
@@ -476,10 +487,10 @@ bool StoreFile::writeFile(const std::string& file, const QJsonObject& content) c
         file, std::string_view(bytes.constData(), std::size_t(bytes.size())), 0600, tempPrefixFor(file));
     if (!w) {
         if (w.failed == base::AtomicWrite::Stage::createTemp)
-            logLine("cannot create a file in " + base::folderOf(file) + " (" + errorText(w.error) +
-                    "); settings not saved");
+            failed("cannot create a file in " + base::folderOf(file) + " (" + errorText(w.error) +
+                   "); the settings are kept for the next try");
         else
-            logLine("cannot write " + file + " (" + errorText(w.error) + "); settings not saved");
+            failed("cannot write " + file + " (" + errorText(w.error) + "); the settings are kept for the next try");
         return false;
     }
     m_stamp = stampOf(w.written);

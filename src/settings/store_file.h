@@ -42,9 +42,10 @@ public:
 
     // The file's content now (read again only when the file changed).
     const QJsonObject& content() const;
-    // Merges the changes into the file as it is on disk now and writes it; false (with one
-    // log line) when that could not be done, and then nothing was written.
-    bool write(const Changes& changes);
+    // Merges the changes into the file as it is on disk now and writes it; false when that
+    // could not be done, and then nothing was written. A failure is logged once however
+    // often the same write fails in a row. waitMs bounds the wait for another process's lock.
+    bool write(const Changes& changes, int waitMs = lockWaitMs);
 
     // The top-level object of a store file's bytes, or absent when they are not one.
     static std::optional<QJsonObject> parse(const QByteArray& bytes);
@@ -84,6 +85,7 @@ private:
                    bool locked) const;
     bool writeFile(const std::string& file, const QJsonObject& content) const;
     void reportOnce(const std::string& line) const;
+    void failed(const std::string& line) const;
 
     std::string m_path;
     // The file's content as last read or written, and the stamp of that file.
@@ -92,6 +94,8 @@ private:
     mutable bool m_loaded = false;
     mutable bool m_reportedUnreadable = false;
     mutable bool m_reportedBusy = false;
+    // The last write failure logged, until a write succeeds.
+    mutable std::string m_lastFailure;
 };
 
 } // namespace glimfen

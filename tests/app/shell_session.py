@@ -2,7 +2,7 @@
 """End-to-end checks of the application shell in a private X session (x_session.sh).
 
 usage: shell_session.py SCENARIO PROGRAM
-Scenarios: tray, notray, control, sni, wayland, panel, strips, plasma.
+Scenarios: tray, notray, control, sni, wayland, panel, strips, plasma, flood.
 """
 
 import os
@@ -92,6 +92,27 @@ def scenario_tray():
         check(wait_until(panel_visible, 10), "the icon opens it once more")
         key(windows(PANEL)[0], "Escape")
         check(wait_until(lambda: not panel_visible(), 5), "Esc hides the panel")
+
+        # After Esc it opens again, through the bus as through the icon. xdotool's key
+        # --window sends the press through XTEST to the focused panel and, the panel having
+        # hidden, the release as an event to its window: the key stays down in the X
+        # server, whose repeats reach each panel shown after that.
+        time.sleep(0.6)
+        run(PROGRAM, "--panel")
+        check(wait_until(panel_visible, 10), "--panel opens it again after Esc")
+        run("xdotool", "windowactivate", "--sync", windows(PANEL)[0], check_rc=False)
+        run("xdotool", "key", "--window", windows(PANEL)[0], "Escape")
+        check(wait_until(lambda: not panel_visible(), 5), "Esc sent to the panel's window hides it")
+        time.sleep(0.6)
+        click(cx, cy)
+        check(wait_until(panel_visible, 10), "the icon opens it again with Esc left down")
+        time.sleep(1.5)
+        check(panel_visible(), "and the repeats of the key held down leave it open")
+        run("xdotool", "keyup", "Escape")
+        key(windows(PANEL)[0], "Escape")
+        check(wait_until(lambda: not panel_visible(), 5), "a fresh Esc still hides it")
+        run(PROGRAM, "--panel")
+        check(wait_until(panel_visible, 10), "and --panel opens it once more")
     finally:
         if other:
             other.terminate()
@@ -518,8 +539,76 @@ def scenario_plasma():
         check(p.stop() == 0, "SIGTERM stops the program with 0")
 
 
+def control_calls(method, count, pace=0.0):
+    """`count` calls of a method of the control interface, each without waiting for its
+    answer (`pace` seconds apart, else in one burst), then a call that is answered once the
+    program has read all of them."""
+    import dbus
+    import dbus.lowlevel
+    bus = dbus.SessionBus()
+    for _ in range(count):
+        m = dbus.lowlevel.MethodCallMessage("com.glimfen.desktop", "/com/glimfen/desktop",
+                                            "com.glimfen.desktop.Control", method)
+        m.set_no_reply(True)
+        bus.send_message(m)
+        if pace:
+            bus.flush()
+            time.sleep(pace)
+    bus.flush()
+    bus.get_object("com.glimfen.desktop", "/com/glimfen/desktop").Ping(
+        dbus_interface="org.freedesktop.DBus.Peer", timeout=120)
+
+
+def scenario_flood():
+    """Any program on the session bus may call the control interface as often as it likes:
+    while paused, settings applied again that changed nothing draw nothing, a burst is
+    applied once, and the panel shown again and again costs little."""
+    run(PROGRAM, "defaults", "write", "style", "snow")
+    run(PROGRAM, "defaults", "write", "paused", "-bool", "true")
+    p = gt.Desktop(PROGRAM, style=None)
+    try:
+        check(wait_until(lambda: len(gt.desktop_windows()) == 1, 15), "the desktop runs")
+        check(wait_until(lambda: sum(p.frames().values()) >= 1, 15), "and shows its paused frame")
+        time.sleep(2)
+
+        def cost(what, *call):
+            frames, cpu = sum(p.frames().values()), gt.cpu_seconds(p.pid)
+            control_calls(*call)
+            time.sleep(1)  # what the calls left to do
+            drawn, used = sum(p.frames().values()) - frames, gt.cpu_seconds(p.pid) - cpu
+            print(f"{what}: {drawn} frames, {used:.2f} CPU-seconds")
+            return drawn, used
+
+        drawn, _ = cost("10 ApplyPrefs a second for 3 s", "ApplyPrefs", 30, 0.1)
+        check(drawn == 0, f"ApplyPrefs that changed nothing draw nothing while paused ({drawn} frames)")
+        drawn, _ = cost("a burst of 2000 ApplyPrefs", "ApplyPrefs", 2000)
+        check(drawn == 0, f"nor does a burst of them ({drawn} frames)")
+        # A change is drawn, once for the whole burst that follows it.
+        subprocess.run([PROGRAM, "defaults", "write", "style", "aurora"], check=True,
+                       env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent"})
+        drawn, _ = cost("a change, then a burst of 2000 ApplyPrefs", "ApplyPrefs", 2000)
+        check(1 <= drawn <= 2, f"a change is drawn once for the burst ({drawn} frames)")
+
+        run(PROGRAM, "--panel")
+        check(wait_until(panel_visible, 15), "--panel opens the panel")
+        time.sleep(1)
+        shown = p.text().count("showing the panel")
+        _, used = cost("200 ShowPanel a second for 3 s", "ShowPanel", 600, 0.005)
+        check(panel_visible(), "the panel stays open")
+        check(p.text().count("showing the panel") - shown <= 3,
+              f"most of them are turned away ({p.text().count('showing the panel') - shown} shown)")
+        _, used = cost("200 ShowStrips a second for 3 s", "ShowStrips", 600, 0.005)
+        check(len(windows("^Edge Strips$")) == 1, "the editor is open")
+        check(p.text().count("showing the edge strips") <= 3,
+              f"most of them are turned away ({p.text().count('showing the edge strips')} shown)")
+        check(p.poll() is None, "the program runs on")
+    finally:
+        check(p.stop() == 0, "SIGTERM stops the program with 0")
+
+
 SCENARIOS = {
     "plasma": scenario_plasma,
+    "flood": scenario_flood,
     "strips": scenario_strips,
     "panel": scenario_panel,
     "tray": scenario_tray,

@@ -36,18 +36,21 @@ TEST(Renderer, ApplyKeepsOrRebuildsTheModelByItsKeys)
     EXPECT_EQ(f.bg().uniforms().density, 55.0f);
     const auto texture = f.bg().texture();
 
-    // The same settings again: same model, same texture, one more frame.
+    // The same settings again: same model, same texture, and paused, no frame: nothing
+    // it would show changed (a flood of applies costs no drawing).
+    f.bg().apply(settingsFor(style, 1.0));
     f.bg().apply(settingsFor(style, 1.0));
     EXPECT_EQ(f.bg().model(), first);
     EXPECT_EQ(f.bg().texture(), texture);
     EXPECT_EQ(f.probe->textures, 1);
-    EXPECT_EQ(f.probe->dts.size(), 2u);
+    EXPECT_EQ(f.probe->dts.size(), 1u);
 
-    // Palette only: model kept, texture remade, colours changed.
+    // Palette only: model kept, texture remade, colours changed, one frame for it.
     f.bg().apply(settingsFor(style, 1.0, "dusk"));
     EXPECT_EQ(f.bg().model(), first);
     EXPECT_EQ(f.probe->textures, 2);
     EXPECT_NE(f.bg().texture(), texture);
+    EXPECT_EQ(f.probe->dts.size(), 2u);
     EXPECT_EQ(f.bg().uniforms().c1, colour("#c9b8ff"));
     EXPECT_EQ(f.bg().lookKey(), "dusk|1.0");
 
@@ -56,13 +59,15 @@ TEST(Renderer, ApplyKeepsOrRebuildsTheModelByItsKeys)
     EXPECT_EQ(f.bg().model(), first);
     EXPECT_EQ(f.probe->textures, 3);
 
-    // Speed only: same model, new speed.
+    // Speed only: same model, new speed; a still frame does not show it.
+    const std::size_t frames = f.probe->dts.size();
     NativeSettings faster = settingsFor(style, 1.0, "dusk", 0.8);
     faster.speed = 2.5;
     f.bg().apply(faster);
     EXPECT_EQ(f.bg().model(), first);
     EXPECT_EQ(first->speed, 2.5);
     EXPECT_EQ(f.probe->builds, 1);
+    EXPECT_EQ(f.probe->dts.size(), frames);
 
     // Amount: 55 x 1.005 still rounds to 55 (kept); 55 x 1.01 = 55.55 rounds to 56 (rebuilt).
     f.bg().apply(settingsFor(style, 1.005, "dusk", 0.8));
@@ -86,6 +91,13 @@ TEST(Renderer, ApplyKeepsOrRebuildsTheModelByItsKeys)
     // Amount 0 still gives density 4.
     f.bg().apply(settingsFor(style, 0.0));
     EXPECT_EQ(f.bg().uniforms().density, 4.0f);
+
+    // The view resized meanwhile: the same settings are drawn at the new size.
+    const std::size_t before = f.probe->dts.size();
+    f.r.view->setBounds(240, 120);
+    f.bg().apply(settingsFor(style, 0.0));
+    EXPECT_EQ(f.probe->dts.size(), before + 1);
+    EXPECT_EQ(f.bg().uniforms().size, (Float2{240, 120}));
 }
 
 TEST(Renderer, TimeStepsFollowRunningAndTheCap)

@@ -3,7 +3,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <future>
+#include <optional>
+#include <thread>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -98,8 +103,9 @@ TEST(StoreProcesses, GatheredWritesReachTheDiskOnAStopSignal)
 }
 
 // A process that holds the store's lock and is stopped (a debugger, a frozen session)
-// must not freeze a writer: the write is held back, and lands once the lock is free.
-TEST(StoreProcesses, LockHeldByAStoppedProcessHoldsTheWriteBackUntilItIsFree)
+// must not freeze a writer: the write is held back (FailedWriteIsTriedAgainUntilItLands
+// has how it lands).
+TEST(StoreProcesses, LockHeldByAStoppedProcessHoldsTheWriteBack)
 {
     TempFolder t;
     writeText(t.file(), R"({"fps": 30})");
@@ -134,8 +140,57 @@ TEST(StoreProcesses, LockHeldByAStoppedProcessHoldsTheWriteBackUntilItIsFree)
     holder.signal(SIGCONT);
     holder.signal(SIGTERM);
     holder.wait();
-    EXPECT_TRUE(store.flush());
-    EXPECT_EQ(parsedFile(t.file()), (QJsonObject{{"fps", 30}, {"style", "mesh"}}));
+}
+
+// A write that failed is tried again by itself, without anyone calling flush(), so that
+// the change survives a kill -9 once the cause has gone: another process holding the lock
+// for longer than a writer waits (stopped, as a debugger leaves it), and no room on the
+// disk (a file size limit of 0, lifted from outside as space freed up would be).
+TEST(StoreProcesses, FailedWriteIsTriedAgainUntilItLands)
+{
+    for (const bool lockHeld : {true, false}) {
+        SCOPED_TRACE(lockHeld ? "lock held" : "no room");
+        TempFolder t;
+        writeText(t.file(), R"({"fps": 30})");
+        std::optional<Child> holder;
+        if (lockHeld) {
+            holder.emplace(std::vector<std::string>{kWorker, "hold", t.file().string()});
+            std::string line;
+            ASSERT_TRUE(holder->line(line));
+            ASSERT_EQ(line, "locked");
+            holder->signal(SIGSTOP);
+        }
+        Child writer({kWorker, "keep", t.file().string(), "style", "snow", lockHeld ? "some" : "none"});
+        std::string line;
+        ASSERT_TRUE(writer.line(line));
+        ASSERT_EQ(line, "set");
+        // The first try fails (after the bounded wait for the lock) and says so.
+        ASSERT_TRUE(writer.line(line));
+        EXPECT_EQ(line.rfind("log: ", 0), 0u) << line;
+        EXPECT_EQ(parsedFile(t.file()), (QJsonObject{{"fps", 30}}));
+        // Tries that fail for the same reason stay quiet, however many there are.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_EQ(parsedFile(t.file()), (QJsonObject{{"fps", 30}}));
+
+        if (holder) {
+            holder->signal(SIGKILL);
+            holder->wait();
+        } else {
+            const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+            ASSERT_EQ(::prlimit(writer.pid(), RLIMIT_FSIZE, &unlimited, nullptr), 0) << std::strerror(errno);
+        }
+        // Waits for the file, not for a time: the tries come at most 4 s apart.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (parsedFile(t.file()) != QJsonObject{{"fps", 30}, {"style", "snow"}} &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        writer.signal(SIGKILL);
+        const std::string log = writer.rest();
+        writer.wait();
+        EXPECT_EQ(parsedFile(t.file()), (QJsonObject{{"fps", 30}, {"style", "snow"}})) << "lost to the kill";
+        EXPECT_EQ(log, "log: glimfen settings: the settings kept after a failed write are now written to " +
+                           t.file().string() + "\n");
+    }
 }
 
 TEST(StoreProcesses, RunningStoreSeesWhatTheDefaultsCommandWrites)

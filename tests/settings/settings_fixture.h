@@ -70,6 +70,7 @@ public:
         return all;
     }
     void signal(int sig) { ::kill(m_pid, sig); }
+    pid_t pid() const { return m_pid; }
     // The raw wait status.
     int wait()
     {

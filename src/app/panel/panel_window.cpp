@@ -89,7 +89,11 @@ bool PanelWindow::justHidByFocusLoss() const
 void PanelWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        hide();
+        // Only a fresh press closes: the repeats of an Esc held down since before the panel
+        // was shown (held, or left down by a tool that sent its release elsewhere) would
+        // close every panel opened until the key comes up.
+        if (!event->isAutoRepeat())
+            hide();
         return;
     }
     if (event->matches(QKeySequence::Quit) ||

@@ -191,11 +191,17 @@ AppShell::AppShell(ControlService& control, Options options, DesktopPlatform pla
     m_controller = std::make_unique<DesktopController>(*m_prefs, std::move(platform));
     m_desktop = std::make_unique<ShellDesktop>(*m_controller);
 
+    // A window already showing, and focused, is left as it is.
     m_control.onShowPanel = [this] {
+        if (panelVisible() && m_views->panel()->isActive())
+            return;
         qCInfo(glimfenShell, "started again: showing the panel");
         showPanel();
     };
     m_control.onShowStrips = [this] {
+        const QWindow* strips = m_views ? m_views->strips() : nullptr;
+        if (strips && strips->isVisible() && strips->isActive() && !panelVisible())
+            return;
         qCInfo(glimfenShell, "started again: showing the edge strips");
         showStrips();
     };

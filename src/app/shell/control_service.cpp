@@ -56,7 +56,15 @@ void run(const std::function<void()>& f)
 
 } // namespace
 
-ControlService::ControlService() = default;
+ControlService::ControlService()
+{
+    for (Spaced* calls : {&m_panelCalls, &m_stripsCalls}) {
+        calls->timer.setSingleShot(true);
+        calls->timer.setInterval(showSpacingMs);
+    }
+    connect(&m_panelCalls.timer, &QTimer::timeout, this, [this] { spacingEnded(m_panelCalls, onShowPanel); });
+    connect(&m_stripsCalls.timer, &QTimer::timeout, this, [this] { spacingEnded(m_stripsCalls, onShowStrips); });
+}
 
 ControlService::~ControlService()
 {
@@ -90,9 +98,43 @@ ControlService::Claim ControlService::claim()
     return Claim::claimed;
 }
 
-void ControlService::ShowPanel() { run(onShowPanel); }
-void ControlService::ShowStrips() { run(onShowStrips); }
-void ControlService::ApplyPrefs() { run(onApplyPrefs); }
+void ControlService::spaced(Spaced& calls, const std::function<void()>& f)
+{
+    if (calls.timer.isActive()) {
+        calls.waiting = true;
+        return;
+    }
+    run(f);
+    calls.timer.start();
+}
+
+void ControlService::spacingEnded(Spaced& calls, const std::function<void()>& f)
+{
+    if (!calls.waiting)
+        return;
+    calls.waiting = false;
+    run(f);
+    calls.timer.start();
+}
+
+void ControlService::ShowPanel() { spaced(m_panelCalls, onShowPanel); }
+void ControlService::ShowStrips() { spaced(m_stripsCalls, onShowStrips); }
+
+void ControlService::ApplyPrefs()
+{
+    // The calls that come before the queued one runs are applied with it.
+    if (m_applyQueued)
+        return;
+    m_applyQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_applyQueued = false;
+            run(onApplyPrefs);
+        },
+        Qt::QueuedConnection);
+}
+
 void ControlService::Quit() { run(onQuit); }
 
 bool instanceRunning()

@@ -5,6 +5,10 @@
 // start calls ShowPanel (or ShowStrips) on the running instance and exits; `defaults
 // write` and `defaults delete` call ApplyPrefs so a change applies at once. Without a
 // session bus a lock file keeps a second instance from running (fallbackLockPath()).
+//
+// Any program on the session bus may call these as often as it likes: ApplyPrefs calls are
+// applied once per turn of the event loop at most, and ShowPanel and ShowStrips run at
+// most once every showSpacingMs each (the calls in between are one, run at its end).
 
 #include <functional>
 #include <memory>
@@ -12,6 +16,7 @@
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 namespace glimfen {
 
@@ -23,6 +28,8 @@ public:
     static constexpr const char* serviceName = "com.glimfen.desktop";
     static constexpr const char* objectPath = "/com/glimfen/desktop";
     static constexpr const char* interfaceName = "com.glimfen.desktop.Control";
+    // The shortest time between two runs of ShowPanel, and of ShowStrips.
+    static constexpr int showSpacingMs = 250;
 
     enum class Claim {
         claimed,   // this process is the one instance
@@ -48,7 +55,18 @@ public Q_SLOTS:
     Q_SCRIPTABLE void Quit();
 
 private:
+    // Calls of one method spaced out: a call while the timer runs waits for it to end.
+    struct Spaced {
+        QTimer timer;
+        bool waiting = false;
+    };
+    void spaced(Spaced& calls, const std::function<void()>& f);
+    void spacingEnded(Spaced& calls, const std::function<void()>& f);
+
     std::unique_ptr<QLockFile> m_lock;
+    Spaced m_panelCalls;
+    Spaced m_stripsCalls;
+    bool m_applyQueued = false;
 };
 
 // The lock file used without a session bus: one per user, host and display, in

@@ -8,8 +8,16 @@
 //                                       waits for SIGTERM or SIGINT
 //   store_worker hold FILE              takes the lock a writer of FILE takes, prints
 //                                       "locked" and holds it until killed
+//   store_worker keep FILE KEY TEXT ROOM
+//                                       sets KEY to TEXT as the program does (gathered
+//                                       for 0.25 s, written by the event loop), prints
+//                                       "set" and runs until killed or stopped; its log
+//                                       lines go to the output as "log: ...". ROOM
+//                                       "none" starts it with a file size limit of 0
+//                                       (no room for a write until it is lifted)
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +25,7 @@
 #include <QCoreApplication>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "settings/defaults_store.h"
@@ -57,6 +66,28 @@ int main(int argc, char** argv)
         for (int i = 0; i < n; ++i)
             store.setInteger(std::string("g").append(std::to_string(i)), i);
         std::printf("ready\n");
+        std::fflush(stdout);
+        return app.exec();
+    }
+    if (mode == "keep" && argc == 6) {
+        if (std::string(argv[5]) == "none") {
+            std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails with EFBIG
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 0;
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 1;
+        }
+        QCoreApplication app(argc, argv);
+        glimfen::quitOnStopSignals();
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            std::printf("log: %s\n", qPrintable(message));
+            std::fflush(stdout);
+        });
+        DefaultsStore store(argv[2]);
+        store.setWriteDelay(std::chrono::milliseconds(250));
+        store.setText(argv[3], argv[4]);
+        std::printf("set\n");
         std::fflush(stdout);
         return app.exec();
     }
