@@ -72,6 +72,8 @@ QString foreignText(QStringView text, qsizetype maxChars)
             out.chop(2);
         else if (!out.isEmpty())
             out.chop(1);
+        while (!out.isEmpty() && out.back().isSpace())
+            out.chop(1);
         out += QChar(0x2026);
     }
     return out;

@@ -29,6 +29,7 @@ TEST(ForeignText, ControlsGoLengthIsCapped)
         {"over the cap", QStringLiteral("abcdef"), 5, QStringLiteral("abcd") + e},
         {"spaces past the cap are no cut", QStringLiteral("abcde   \n"), 5, QStringLiteral("abcde")},
         {"a pair at the cut goes whole", QStringLiteral("abc\U0001F600\U0001F600"), 4, QStringLiteral("abc") + e},
+        {"no space before the ellipsis", QStringLiteral("abc def"), 5, QStringLiteral("abc") + e},
         {"a pair counts once", QStringLiteral("\U0001F600\U0001F600"), 2, QStringLiteral("\U0001F600\U0001F600")},
     };
     for (const Case& c : cases) {
