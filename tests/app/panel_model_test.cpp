@@ -229,6 +229,19 @@ TEST(PanelModel, StartAtLoginShowsWhatTookEffect)
     EXPECT_TRUE(m->startAtLogin());
 }
 
+// What another program stored shows within reason, never as 1e308% or -300%.
+TEST(PanelModel, HostileStoredNumbersShowInRange)
+{
+    Fixture f;
+    f.store.setNumber("speed", 1e308);
+    f.store.setNumber("brightness", -3);
+    f.store.setText("density", "1e308");
+    auto m = f.model();
+    EXPECT_EQ(PanelModel::percentText(m->speed()), QStringLiteral("1000%"));
+    EXPECT_EQ(PanelModel::percentText(m->brightness()), QStringLiteral("0%"));
+    EXPECT_EQ(PanelModel::percentText(m->density()), QStringLiteral("70%"));
+}
+
 TEST(PanelModel, PercentTexts)
 {
     EXPECT_EQ(PanelModel::percentText(0.3), QStringLiteral("30%"));
