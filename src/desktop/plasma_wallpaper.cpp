@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QRegularExpression>
 
+#include "base/foreign_text.h"
 #include "desktop/global_space.h"
 #include "desktop/screen_identity.h"
 #include "settings/defaults_store.h"
@@ -54,7 +55,7 @@ bool usePlasmaWallpaper(QString* why)
     call << script;
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
     if (reply.type() == QDBusMessage::ErrorMessage) {
-        *why = reply.errorMessage();
+        *why = base::foreignText(reply.errorMessage()); // plasmashell's words
         return false;
     }
     return true;
