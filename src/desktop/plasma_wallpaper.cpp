@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QRegularExpression>
 
+#include "base/foreign_text.h"
 #include "desktop/global_space.h"
 #include "desktop/screen_identity.h"
 #include "settings/defaults_store.h"
@@ -68,20 +69,6 @@ bool plasmaPluginSession()
     return plasmaSession() && qEnvironmentVariableIntValue("KDE_SESSION_VERSION") >= 6 && plasmaPluginInstalled();
 }
 
-namespace {
-
-// plasmashell's words, shown in the panel and the log: one line of plain text, capped.
-QString shellText(QString text)
-{
-    for (QChar& c : text)
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            c = QLatin1Char(' ');
-    text = text.simplified();
-    return text.size() > 200 ? text.left(200) + QChar(0x2026) : text;
-}
-
-} // namespace
-
 PlasmaWallpaper::PlasmaWallpaper(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus) {}
 
 void PlasmaWallpaper::call(const QString& script, std::function<void(bool ok, const QString& output)> done)
@@ -96,7 +83,7 @@ void PlasmaWallpaper::call(const QString& script, std::function<void(bool ok, co
         watcher->deleteLater();
         const QDBusPendingReply<QString> reply = *watcher;
         if (reply.isError())
-            done(false, shellText(reply.error().message()));
+            done(false, base::foreignText(reply.error().message())); // plasmashell's words
         else
             done(true, reply.value());
     });

@@ -84,10 +84,8 @@ ModuleGlContext* deviceContext()
         if (render::NativeBackground::available())
             qCInfo(glimfenWallpaper, "glimfen wallpaper: drawing with %s", held->name());
         else
-            qCWarning(glimfenWallpaper,
-                      "glimfen wallpaper: the shader library did not compile (the compiler's message is in %s): "
-                      "the wallpaper stays still and dark",
-                      render::kShaderErrorPath);
+            qCWarning(glimfenWallpaper, "glimfen wallpaper: %s: the wallpaper stays still and dark",
+                      render::Device::unavailableReason().c_str());
         held->release();
         return held;
     }();

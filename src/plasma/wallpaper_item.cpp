@@ -5,6 +5,7 @@
 #include <QSGSimpleRectNode>
 #include <QSGSimpleTextureNode>
 
+#include "base/foreign_text.h"
 #include "plasma/wallpaper_hub.h"
 
 Q_DECLARE_LOGGING_CATEGORY(glimfenWallpaper)
@@ -47,7 +48,7 @@ void WallpaperItem::setRunning(bool running)
     m_running = running;
     // One line a change: how the frames counted so far are told from outside.
     WallpaperHub* hub = WallpaperHub::instance();
-    qCInfo(glimfenWallpaper, "glimfen wallpaper: screen %s %s, %lld frames drawn", qUtf8Printable(m_screenId),
+    qCInfo(glimfenWallpaper, "glimfen wallpaper: screen %s %s, %lld frames drawn", qUtf8Printable(base::foreignText(m_screenId, 120)),
            running ? "running" : (hub ? hub->stillness(*this) : "still"), static_cast<long long>(m_frames));
     emit runningChanged();
 }

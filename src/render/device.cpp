@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "render/egl_context.h"
 #include "render/gl_api.h"
@@ -30,21 +28,6 @@ void clearStaleErrors()
 {
     for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
     }
-}
-
-bool readFile(const std::string& path, std::string& out)
-{
-    if (path.empty())
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad())
-        return false;
-    out = s.str();
-    return true;
 }
 
 } // namespace
@@ -93,6 +76,14 @@ bool Device::available()
     return d && d->library();
 }
 
+std::string Device::unavailableReason()
+{
+    Device* d = shared();
+    if (!d)
+        return "no GPU device";
+    return d->library() ? std::string() : d->libraryProblem();
+}
+
 Device::Device(std::unique_ptr<GlContext> context) : m_context(std::move(context)) {}
 
 bool Device::setUp()
@@ -124,15 +115,11 @@ Device::~Device()
 const ShaderLibrary* Device::library()
 {
     std::call_once(m_libraryOnce, [this] {
-        std::string text;
-        if (!readFile(shaderSourcePath(), text))
-            return; // missing or unreadable: absent, nothing reported
-        if (!m_context->makeCurrent())
+        if (!m_context->makeCurrent()) {
+            m_libraryProblem = "the GL context could not be made current to compile the shaders";
             return;
-        std::string error;
-        m_library = ShaderLibrary::compile(text, &error);
-        if (!m_library)
-            writeFileReplacing(kShaderErrorPath, error); // a failure to write is ignored
+        }
+        m_library = loadShaderLibrary(shaderSourcePath(), kShaderErrorPath, &m_libraryProblem);
     });
     return m_library.get();
 }

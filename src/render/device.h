@@ -49,6 +49,9 @@ public:
     static Device* shared();
     // A device exists and its shader library compiled (compiling it on first use).
     static bool available();
+    // Why available() is false, for a log line ("no GPU device", or the library's
+    // problem); empty when it is true.
+    static std::string unavailableReason();
     // A window host gives the device its context this way, before anything asks for the
     // device; false (and the context is dropped) when the device was already made.
     static bool useContext(std::unique_ptr<GlContext> context);
@@ -70,6 +73,9 @@ public:
     // unreadable or does not compile (the compiler's message is then in
     // kShaderErrorPath). Never retried.
     const ShaderLibrary* library();
+    // Why library() is absent, in this run's words (loadShaderLibrary); empty while it is
+    // there or has not been asked for.
+    const std::string& libraryProblem() const { return m_libraryProblem; }
 
     // The pipeline for this combination, shared by everyone who holds it; nullptr when a
     // function is missing or linking fails (then nothing is cached and the next call tries
@@ -135,6 +141,7 @@ private:
     std::unique_ptr<GlContext> m_context;
     std::once_flag m_libraryOnce;
     std::unique_ptr<ShaderLibrary> m_library;
+    std::string m_libraryProblem;
     std::unordered_map<std::string, std::weak_ptr<Pipeline>> m_pipelines;
     std::shared_ptr<Texture> m_placeholder;
     int m_maxDrawableSide = 0;

@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/atomic_file.h"
+#include "base/bounded_read.h"
 #include "base/resource_path.h"
 #include "render/gl_api.h"
 
@@ -90,6 +92,10 @@ std::optional<ShaderSource> ShaderSource::parse(const std::string& text, std::st
 
 namespace {
 
+// The first line of the message of a source that does not compile; each failing section
+// follows as "section NAME:" and the compiler's log.
+constexpr std::string_view kCompileFailed = "Shaders.glsl failed to compile (line numbers are the file's):\n";
+
 // A shader object of the parts; 0 when it fails, with what went wrong in *why: ": cannot
 // create a shader object", or ":" and the compiler's log on lines of its own.
 GLuint compileParts(bool vertex, const std::string& head, const std::string& prelude, const std::string& body,
@@ -121,6 +127,24 @@ GLuint compileParts(bool vertex, const std::string& head, const std::string& pre
 } // namespace
 
 ShaderLibrary::~ShaderLibrary() = default;
+
+std::string ShaderLibrary::firstMessage(const std::string& error)
+{
+    std::string_view rest = error;
+    if (rest.starts_with(kCompileFailed))
+        rest.remove_prefix(kCompileFailed.size());
+    // The section's name, then its log's first line that says something.
+    const std::size_t end = rest.find('\n');
+    std::string line(rest.substr(0, end));
+    if (line.starts_with("section ") && line.ends_with(':') && end != std::string_view::npos) {
+        std::string_view log = rest.substr(end + 1);
+        while (!log.empty() && (log.front() == '\n' || log.front() == ' '))
+            log.remove_prefix(1);
+        line += ' ';
+        line += log.substr(0, log.find('\n'));
+    }
+    return line;
+}
 
 std::unique_ptr<ShaderLibrary> ShaderLibrary::compile(const std::string& text, std::string* error)
 {
@@ -165,7 +189,7 @@ std::unique_ptr<ShaderLibrary> ShaderLibrary::compile(const std::string& text, s
     }
     if (!messages.empty()) {
         if (error)
-            *error = "Shaders.glsl failed to compile (line numbers are the file's):\n" + messages;
+            *error = std::string(kCompileFailed) + messages;
         return nullptr;
     }
     return lib;
@@ -209,6 +233,47 @@ std::string shaderSourcePath()
     if (!moduleShaderSource().empty())
         return moduleShaderSource();
     return base::findResource("shaders/Shaders.glsl");
+}
+
+std::unique_ptr<ShaderLibrary> loadShaderLibrary(const std::string& sourcePath, const std::string& errorPath,
+                                                 std::string* problem)
+{
+    std::string why;
+    std::unique_ptr<ShaderLibrary> lib;
+    const std::string source = "the shader source " + sourcePath;
+    if (sourcePath.empty()) {
+        why = "no shader source was found (shaders/Shaders.glsl in a resources folder beside the program, or "
+              "in its share folder)";
+    } else {
+        const base::BoundedRead r = base::readBounded(sourcePath, kMaxShaderSourceBytes);
+        switch (r.status) {
+        case base::BoundedRead::Status::ok: {
+            std::string error;
+            lib = ShaderLibrary::compile(r.bytes, &error);
+            if (!lib)
+                why = source + " did not compile: " + ShaderLibrary::firstMessage(error) +
+                      (writeFileReplacing(errorPath, error) ? " (the compiler's whole message is in " + errorPath + ")"
+                                                            : " (the compiler's message could not be written to " +
+                                                                  errorPath + ")");
+            break;
+        }
+        case base::BoundedRead::Status::missing:
+            why = source + " is missing";
+            break;
+        case base::BoundedRead::Status::notRegular:
+            why = source + " is not a regular file";
+            break;
+        case base::BoundedRead::Status::tooLarge:
+            why = source + " is larger than " + std::to_string(kMaxShaderSourceBytes >> 20) + " MiB";
+            break;
+        case base::BoundedRead::Status::failed:
+            why = source + " cannot be read (" + std::strerror(r.error) + ")";
+            break;
+        }
+    }
+    if (problem)
+        *problem = lib ? std::string() : why;
+    return lib;
 }
 
 void setShaderSourcePath(std::string path)

@@ -46,6 +46,9 @@ public:
     // Compiles every section with the current GL context. nullptr when any section fails,
     // with the compiler's messages (every failing section) in *error.
     static std::unique_ptr<ShaderLibrary> compile(const std::string& text, std::string* error);
+    // The line of such an error a person reads first: the first failing section's first
+    // message, or the source's own fault ("Shaders.glsl:12: bad section name ...").
+    static std::string firstMessage(const std::string& error);
 
     // Whether the library has a function by that name.
     bool has(const std::string& name) const { return m_functions.count(name) != 0; }
@@ -84,6 +87,18 @@ void setShaderSourcePath(std::string path);
 
 // Where the compiler's message goes.
 inline constexpr const char* kShaderErrorPath = "/tmp/glimfen-desktop-shaders.txt";
+
+// The largest shader source read (the real one is some 50 KB): a bigger file, a device, a
+// FIFO or a folder at the path is refused without reading it.
+inline constexpr std::size_t kMaxShaderSourceBytes = 4 << 20;
+
+// The library from the source at `sourcePath`, compiled with the current GL context, or
+// nullptr with *problem saying why, in this run's words: no source was found, the source
+// is missing, is not a regular file, is too large or cannot be read, or it did not compile
+// (with the compiler's first message, and where its whole message went: the compiler's
+// messages are written to `errorPath` with writeFileReplacing, only when compiling failed).
+std::unique_ptr<ShaderLibrary> loadShaderLibrary(const std::string& sourcePath, const std::string& errorPath,
+                                                 std::string* problem);
 
 // Writes text to path by making a new unique file in the same folder and renaming it over
 // the name, so whatever stands at path (a file, a link to elsewhere) is replaced, never

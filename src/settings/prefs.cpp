@@ -1,8 +1,8 @@
 #include "settings/prefs.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdlib>
+
 
 namespace glimfen {
 
@@ -60,11 +60,16 @@ std::string Prefs::palette() const
 // change belongs to the new style.
 void Prefs::setPalette(const std::string& id) { m_defaults.setText(paletteKey(style()), id); }
 
-double Prefs::speed() const { return usableSpeed(storedNumber("speed", 0.9), 0.9); }
+double Prefs::storedSetting(Setting s, double fallback) const
+{
+    return clampSetting(s, storedNumber(rangeOf(s).key.data(), fallback), fallback);
+}
+
+double Prefs::speed() const { return storedSetting(Setting::speed, 0.9); }
 void Prefs::setSpeed(double v) { m_defaults.setNumber("speed", v); }
-double Prefs::brightness() const { return storedNumber("brightness", 0.8); }
+double Prefs::brightness() const { return storedSetting(Setting::brightness, 0.8); }
 void Prefs::setBrightness(double v) { m_defaults.setNumber("brightness", v); }
-double Prefs::density() const { return usableAmount(storedNumber("density", 0.7), 0.7); }
+double Prefs::density() const { return storedSetting(Setting::density, 0.7); }
 void Prefs::setDensity(double v) { m_defaults.setNumber("density", v); }
 bool Prefs::breathe() const { return storedBoolean("breathe"); }
 void Prefs::setBreathe(bool on) { m_defaults.setBoolean("breathe", on); }
@@ -100,7 +105,14 @@ EdgeStrips Prefs::strips(const std::string& screenId) const
     const auto stored = m_defaults.data(stripsKey(screenId));
     if (!stored)
         return EdgeStrips();
-    return EdgeStrips::decode(*stored).value_or(EdgeStrips());
+    EdgeStrips strips = EdgeStrips::decode(*stored).value_or(EdgeStrips());
+    for (EdgeStrips::Edge e : EdgeStrips::allCases) {
+        EdgeStrips::Strip& s = strips[e];
+        s.width = clampSetting(Setting::stripWidth, s.width, EdgeStrips::Strip().width);
+        s.fade = clampSetting(Setting::stripFade, s.fade, EdgeStrips::Strip().fade);
+        s.darkness = clampSetting(Setting::stripDarkness, s.darkness, EdgeStrips::Strip().darkness);
+    }
+    return strips;
 }
 
 void Prefs::setStrips(const EdgeStrips& strips, const std::string& screenId)
@@ -114,10 +126,10 @@ std::optional<NativeSettings> Prefs::nativeSettings() const
     const NativeStyle* entry = NativeStyle::find(style());
     if (!entry)
         return std::nullopt;
-    // The renderer's fps is a whole number; one that does not fit its int reads as absent.
+    // The renderer's fps is a whole number (30.5 reads as absent), taken in its range.
     int fps = NativeSettings::defaultFps;
-    if (const auto stored = m_defaults.integer("fps"); stored && *stored >= INT_MIN && *stored <= INT_MAX)
-        fps = int(*stored);
+    if (const auto stored = m_defaults.integer("fps"))
+        fps = int(clampSetting(Setting::fps, double(*stored), fps));
     return NativeSettings{
         *entry,
         speed() * entry->speed,
@@ -138,8 +150,8 @@ QVariantMap Prefs::engineSettings() const
         {QStringLiteral("bright"), brightness()},
         {QStringLiteral("dens"), density()},
         {QStringLiteral("mouse"), mouse()},
-        {QStringLiteral("fps"), storedNumber("fps", double(NativeSettings::defaultFps))},
-        {QStringLiteral("dpr"), storedNumber("dpr", 1.0)},
+        {QStringLiteral("fps"), storedSetting(Setting::fps, double(NativeSettings::defaultFps))},
+        {QStringLiteral("dpr"), storedSetting(Setting::dpr, 1.0)},
     };
 }
 

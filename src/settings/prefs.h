@@ -1,7 +1,8 @@
 #pragma once
 // The application's typed view of its settings. It keeps no copy of any value: every
 // getter reads the store afresh and applies its reading rule (defaults for anything
-// absent or of the wrong kind), and every setter writes its value through unchanged.
+// absent or of the wrong kind, every number taken in its range: setting_ranges.h), and
+// every setter writes its value through unchanged.
 // Also turns the stored values into the two renderer inputs: nativeSettings for the
 // native renderer and engineSettings for the engine page.
 
@@ -14,6 +15,7 @@
 #include "engine/catalogue.h"
 #include "settings/defaults_store.h"
 #include "settings/edge_strips.h"
+#include "settings/setting_ranges.h"
 
 namespace glimfen {
 
@@ -74,6 +76,8 @@ public:
 
 private:
     double storedNumber(const char* key, double fallback) const;
+    // The stored number of a setting, taken in its range (setting_ranges.h).
+    double storedSetting(Setting s, double fallback) const;
     bool storedBoolean(const char* key) const;
 
     DefaultsStore& m_defaults;

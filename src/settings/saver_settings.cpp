@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "settings/defaults_store.h"
+#include "settings/setting_ranges.h"
 
 namespace glimfen {
 
@@ -25,8 +26,8 @@ SaverSettings SaverSettings::read(const DefaultsStore& store)
     return SaverSettings{
         store.text("style").value_or(d.style),
         store.text("palette").value_or(d.palette),
-        usableSpeed(store.number("speed").value_or(d.speed), d.speed),
-        store.number("brightness").value_or(d.brightness),
+        clampSetting(Setting::speed, store.number("speed").value_or(d.speed), d.speed),
+        clampSetting(Setting::brightness, store.number("brightness").value_or(d.brightness), d.brightness),
     };
 }
 

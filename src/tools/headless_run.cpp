@@ -27,8 +27,7 @@ std::string HeadlessRun::problem() const
     if (!render::Device::shared())
         return "no GPU device (EGL surfaceless with Mesa is needed)";
     if (!render::Device::available())
-        return std::string("the shader library did not load (missing, unreadable, or see ") +
-               render::kShaderErrorPath + ")";
+        return render::Device::unavailableReason();
     if (!m_bg->pipeline())
         return "the shader library has no function \"" + m_bg->settings()->style.fragment + "\" for style \"" +
                m_bg->settings()->style.id + "\"";

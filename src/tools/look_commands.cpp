@@ -98,8 +98,7 @@ bool needDevice()
 {
     if (render::Device::available())
         return true;
-    std::cerr << "glimfen-render: no GPU device or the shader library did not compile (see "
-              << render::kShaderErrorPath << ")\n";
+    std::cerr << "glimfen-render: " << render::Device::unavailableReason() << "\n";
     return false;
 }
 

@@ -76,8 +76,8 @@ int timeCommand(const std::vector<std::string>& words)
     }
     render::Device* device = render::Device::shared();
     if (!device || !render::Device::available()) {
-        std::cerr << "glimfen-render time: the native renderer is not available (see " << render::kShaderErrorPath
-                  << ")\n";
+        std::cerr << "glimfen-render time: the native renderer is not available: " << render::Device::unavailableReason()
+                  << "\n";
         return 1;
     }
 

@@ -12,10 +12,12 @@ render::GlContext* startRenderingWith(std::unique_ptr<render::GlContext> context
     if (!context)
         return nullptr;
     render::GlContext* started = render::Device::startWith(std::move(context));
-    if (started && render::Device::available())
+    if (!started)
+        qWarning("%s: the renderer cannot run (no GPU device with this context)", program);
+    else if (render::Device::available())
         qInfo("%s: drawing with %s", program, render::Device::shared()->name());
     else
-        qWarning("%s: the renderer cannot run (no device or shader library)", program);
+        qWarning("%s: the renderer cannot run: %s", program, render::Device::unavailableReason().c_str());
     return started;
 }
 

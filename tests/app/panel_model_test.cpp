@@ -23,9 +23,12 @@
 #include "app/look/symbol_provider.h"
 #include "app/panel/panel_actions.h"
 #include "app/panel/panel_model.h"
+#include "app/panel/still_reasons.h"
 #include "app/panel/thumbnails.h"
 #include "app/panel/tile_picture.h"
+#include "desktop/x11/icon_windows.h"
 #include "engine/catalogue.h"
+#include "feed_server.h"
 #include "settings/defaults_store.h"
 #include "settings/prefs.h"
 #include "view_items.h"
@@ -224,6 +227,19 @@ TEST(PanelModel, StartAtLoginShowsWhatTookEffect)
     f.login->refuse = false;
     m->setStartAtLogin(true);
     EXPECT_TRUE(m->startAtLogin());
+}
+
+// What another program stored shows within reason, never as 1e308% or -300%.
+TEST(PanelModel, HostileStoredNumbersShowInRange)
+{
+    Fixture f;
+    f.store.setNumber("speed", 1e308);
+    f.store.setNumber("brightness", -3);
+    f.store.setText("density", "1e308");
+    auto m = f.model();
+    EXPECT_EQ(PanelModel::percentText(m->speed()), QStringLiteral("1000%"));
+    EXPECT_EQ(PanelModel::percentText(m->brightness()), QStringLiteral("0%"));
+    EXPECT_EQ(PanelModel::percentText(m->density()), QStringLiteral("70%"));
 }
 
 TEST(PanelModel, PercentTexts)
@@ -536,4 +552,46 @@ TEST(PanelView, SwitchesShowWhatTookEffect)
     EXPECT_FALSE(run->property("checked").toBool());
     f.m->setPaused(false);
     EXPECT_TRUE(run->property("checked").toBool());
+}
+
+// A window's WM_CLASS is any bytes its program likes. Markup there, as the X11 host reads
+// it, through the still reasons into the status pill's tooltip, is shown as text: nothing
+// it names is fetched. (The same markup in a Qt Quick Text that reads markup does fetch
+// it: the test would see the request.)
+TEST(PanelView, OtherProgramsNamesAreShownAsText)
+{
+    test::FeedServer server;
+    server.route("/wm-class-beacon.png", {200, QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4"
+                                                                   "2mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==")});
+    const QByteArray markup = "<img src=\"" + server.url("/wm-class-beacon.png").toEncoded() +
+                              "\"><b><font size=7>click here</font></b>";
+    const QString program = programOfClass("x" + QByteArray(1, '\0') + markup + QByteArray(1, '\0'));
+    ASSERT_TRUE(program.startsWith(QString::fromUtf8(markup.left(40))));
+
+    PanelViewFixture f;
+    f.desktop.reasons = stillReasonLines(
+        DesktopController::Stillness::running,
+        {{GlobalFrame{0, 0, 1920, 1080}, DesktopController::Stillness::underIcons, IconCover{program}}});
+    QQuickItem* pill = f.item(QStringLiteral("statusPill"));
+    ASSERT_NE(pill, nullptr);
+    QTest::mouseMove(&f.view, pill->mapToScene(QPointF(pill->width() / 2, pill->height() / 2)).toPoint());
+    auto* tip = pill->findChild<QObject*>(QStringLiteral("statusTip"));
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(test::spinUntil([&] { return tip->property("visible").toBool(); }, 2000));
+    auto* text = tip->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->property("text").toString(), f.desktop.reasons.join(QLatin1Char('\n')));
+    EXPECT_TRUE(text->property("text").toString().contains(QStringLiteral("<img src=")));
+    EXPECT_EQ(text->property("textFormat").toInt(), 0); // Text.PlainText
+    f.view.grabWindow(); // drawn once, as a person would see it
+    EXPECT_FALSE(test::spinUntil([&] { return !server.requests().empty(); }, 1500)) << "the tooltip fetched the image";
+
+    // The control: a Text that reads markup, in the same engine, fetches it.
+    QQmlComponent styled(f.view.engine());
+    styled.setData("import QtQuick\nText { textFormat: Text.StyledText }", QUrl());
+    std::unique_ptr<QObject> shown(styled.createWithInitialProperties({{QStringLiteral("text"), program}}));
+    ASSERT_NE(shown, nullptr) << styled.errorString().toStdString();
+    qobject_cast<QQuickItem*>(shown.get())->setParentItem(f.view.rootObject());
+    f.view.grabWindow();
+    EXPECT_TRUE(test::spinUntil([&] { return !server.requests().empty(); }, 5000));
 }

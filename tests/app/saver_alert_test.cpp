@@ -112,4 +112,12 @@ TEST(SaverAlert, SaysWhatWentWrong)
     EXPECT_EQ(failed->windowTitle(), "Screen saver not installed");
     EXPECT_EQ(failed->text(), "Screen saver not installed");
     EXPECT_EQ(failed->informativeText(), "The screen saver could not be copied: File too large.");
+
+    // A file's name is whatever its maker liked: shown as it is, never as markup.
+    const QString named = "could not replace /home/ann/<img src=\"http://127.0.0.1:1/b.png\"><b>x</b>: Permission denied";
+    std::unique_ptr<QMessageBox> markup(saverNotInstalledWindow(named));
+    auto* label = markup->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), named);
 }

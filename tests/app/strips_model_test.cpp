@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QQmlEngine>
+#include <QJsonObject>
 #include <QQuickView>
 #include <QPainter>
 #include <QSignalSpy>
@@ -182,6 +183,22 @@ TEST(StripsModel, MapAndTexts)
     EXPECT_EQ(StripsModel::pointsText(80), QStringLiteral("80 pt"));
     EXPECT_EQ(StripsModel::percentText(0.257), QStringLiteral("26%"));
     EXPECT_EQ(StripsModel::percentText(1.0), QStringLiteral("100%"));
+}
+
+// What another program stored shows within the sliders' reach, never as 1e308 pt or -300%.
+TEST(StripsModel, HostileStoredNumbersShowInRange)
+{
+    Fixture f;
+    f.desktop.connected = {{"A", 1, {0, 0, 1920, 1080}}};
+    QJsonObject edge{{"on", true}, {"width", 1e308}, {"fade", -300.0}, {"darkness", -3.0}};
+    f.store.setObject("strips.A", QJsonObject{{"left", edge}, {"right", edge}, {"top", edge}, {"bottom", edge}});
+    StripsModel m(f.prefs, f.desktop);
+    for (const QVariant& e : m.edges()) {
+        const QVariantMap t = e.toMap();
+        EXPECT_EQ(t["widthText"].toString(), QStringLiteral("2800 pt"));
+        EXPECT_EQ(t["fadeText"].toString(), QStringLiteral("0 pt"));
+        EXPECT_EQ(t["darknessText"].toString(), QStringLiteral("0%"));
+    }
 }
 
 TEST(StripsModel, EveryEditNotifiesTheEdgesAndTheMap)

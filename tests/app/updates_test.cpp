@@ -339,6 +339,10 @@ TEST_F(UpdateChecks, DescriptionIsShownAsTextAndLoadsNothing)
         {"escaped style sheet link to /dev/zero",
          "&lt;link rel=\"stylesheet\" type=\"text/css\" href=\"/dev/zero\"&gt;&lt;b&gt;x&lt;/b&gt;",
          "<link rel=\"stylesheet\" type=\"text/css\" href=\"/dev/zero\"><b>x</b>"},
+        // Nesting that kept a document model busy for minutes on the GUI thread: the text of
+        // the first 8 KiB, 600 characters of it shown.
+        {"200 KB of nested tables", QStringLiteral("<table><tr><td>x").repeated(200 * 1024 / 16),
+         QStringList(299, QStringLiteral("x")).join(u' ') + QChar(0x2026)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

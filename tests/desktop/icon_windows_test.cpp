@@ -89,6 +89,13 @@ TEST(IconWindows, ProgramNameFromWmClass)
     EXPECT_EQ(programOfClass(QByteArray("desktop_window\0Caja\0", 20)), "caja");
     EXPECT_EQ(programOfClass(QByteArray("pcmanfm\0", 8)), "pcmanfm");
     EXPECT_EQ(programOfClass(QByteArray()), "");
+    // Any client writes what it likes there: markup stays text (the views show it plain),
+    // line breaks and controls go, and the name is cut.
+    const char raw[] = "x\0<img src=\"http://127.0.0.1:1/b.png\"><b>click\nhere\x1b[2J</b>";
+    EXPECT_EQ(programOfClass(QByteArray(raw, sizeof raw)), "<img src=\"http://127.0.0.1:1/b.png\"><b>click here[2j</b>");
+    const QString longName = programOfClass(QByteArray(4096, 'a') + '\0');
+    EXPECT_EQ(longName.size(), programNameChars);
+    EXPECT_EQ(longName.back(), QChar(0x2026));
 }
 
 } // namespace

@@ -15,11 +15,16 @@ Scenarios:
               an opaque icon window with its own wallpaper: ours goes below it, stands still
               at no CPU cost while it is there, the panel's status names the program, and
               the picture comes back when it goes (both start orders).
+  hostile     an opaque icon window whose WM_CLASS is markup naming an image on 127.0.0.1,
+              with a line break: the panel's status and the log show it as text on one
+              line, and hovering the status in the open panel fetches nothing.
 """
 
+import http.server
 import os
 import re
 import subprocess
+import threading
 import time
 
 import glimfen_test as gt
@@ -448,7 +453,58 @@ def scenario_opaque(name):
             stop_host(host, program)
 
 
+def scenario_hostile():
+    hits = []
+
+    class Beacon(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            hits.append(self.path)
+            self.send_response(404)
+            self.end_headers()
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Beacon)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    markup = (f'<img src="http://127.0.0.1:{server.server_port}/wm-class-beacon.png">'
+              '<b><font size=7>click\nhere</font></b>')
+    # As the program names it: lower case, the line break a space, 64 characters at most.
+    shown = markup.lower().replace("\n", " ")
+    shown = shown[:63].rstrip() + "\u2026" if len(shown) > 64 else shown
+    d = icons = None
+    try:
+        d = start_desktop()
+        icons = gt.Process([os.environ["GLIMFEN_ICON_WINDOW"], "x", markup], name="icon_window")
+        check_covered(d, shown, "under the hostile icon window")
+        said = [line for line in d.text().splitlines() if "desktop window at" in line and "wm-class-beacon" in line]
+        check(said and all(shown + "'s desktop window at" in line for line in said),
+              f"the log names it as text, on one line: {said}")
+
+        run(PROGRAM, "--panel")
+        panel = wait_until(lambda: gt.windows("^Glimfen Desktop$"), 10)
+        check(panel, "the panel opens")
+        out = run("xdotool", "getwindowgeometry", "--shell", panel[0])
+        g = {k: int(v) for k, v in (line.split("=", 1) for line in out.split()) if k in ("X", "Y", "WIDTH")}
+        # The status pill is in the header row: the pointer goes along it, resting a little.
+        for y in (14, 22, 30, 38):
+            for x in range(10, g["WIDTH"] - 10, 12):
+                run("xdotool", "mousemove", str(g["X"] + x), str(g["Y"] + y))
+                time.sleep(0.03)
+        time.sleep(2)
+        check(not hits, f"hovering the status fetched nothing: {hits}")
+        gt.key(panel[0], "Escape")
+    finally:
+        server.shutdown()
+        if d:
+            d.stop()
+        if icons:
+            icons.proc.kill()
+            icons.wait()
+
+
 SCENARIOS = {
+    "hostile": scenario_hostile,
     "seethrough": scenario_seethrough,
     "gnome": scenario_gnome,
     "xfdesktop": lambda: scenario_opaque("xfdesktop"),

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -92,6 +93,60 @@ TEST(ShaderLibrary, VariantsAreCompiledAtLoadAndNamedInErrors)
     EXPECT_EQ(lib->variants("f_aurora"), std::vector<std::string>{});
 }
 
+// Loading the library says what happened in this run, and writes the compiler's message
+// only when compiling failed.
+TEST(ShaderLibraryLoad, SaysWhyThereIsNone)
+{
+    ASSERT_NE(Device::shared(), nullptr);
+    ASSERT_TRUE(Device::shared()->makeCurrent());
+    TempFolder dir;
+    std::ofstream(dir.path() / "broken.glsl") << sourceWithBrokenSection();
+    std::ofstream(dir.path() / "sections.glsl") << "//@section f_x\n//@section f_x\n";
+    const fs::path huge = dir.path() / "huge.glsl";
+    std::ofstream(huge).close();
+    fs::resize_file(huge, kMaxShaderSourceBytes + 1);
+    const fs::path unreadable = dir.path() / "unreadable.glsl";
+    std::ofstream(unreadable) << "x";
+    fs::permissions(unreadable, fs::perms::none);
+    const bool root = ::geteuid() == 0;
+    const fs::path errors = dir.path() / "errors.txt";
+
+    struct Case {
+        std::string source;
+        bool loads;
+        std::string problem;  // the start of it after "the shader source PATH "
+        bool written;         // the compiler's message went to the error file
+    } cases[] = {
+        {shaderSourcePath(), true, "", false},
+        {(dir.path() / "absent.glsl").string(), false, "is missing", false},
+        {"/dev/zero", false, "is not a regular file", false},
+        {dir.path().string(), false, "is not a regular file", false},
+        {huge.string(), false, "is larger than 4 MiB", false},
+        {unreadable.string(), root, root ? "" : "cannot be read (Permission denied)", false},
+        {(dir.path() / "broken.glsl").string(), false, "did not compile: section f_broken: ", true},
+        {(dir.path() / "sections.glsl").string(), false, "did not compile: Shaders.glsl:2: section \"f_x\" appears twice",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        fs::remove(errors);
+        std::string problem = "stale";
+        const auto lib = loadShaderLibrary(c.source, errors.string(), &problem);
+        EXPECT_EQ(lib != nullptr, c.loads);
+        if (c.loads) {
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_EQ(problem.rfind("the shader source " + c.source + " " + c.problem, 0), 0u) << problem;
+            EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
+        }
+        EXPECT_EQ(fs::exists(errors), c.written);
+        EXPECT_EQ(problem.find(errors.string()) != std::string::npos, c.written) << problem;
+    }
+    std::string problem;
+    EXPECT_EQ(loadShaderLibrary("", errors.string(), &problem), nullptr);
+    EXPECT_EQ(problem.rfind("no shader source was found", 0), 0u) << problem;
+}
+
 TEST(ErrorFile, ReplacesWhatStandsAtThePathWithoutFollowingIt)
 {
     TempFolder dir;
@@ -149,7 +204,12 @@ TEST(ErrorFile, BrokenShadersLeaveTheRendererUnavailable)
                                (dir.path() / "x.png").string() + " 2>&1";
     auto r = glimfen::testing::runCommand("GLIMFEN_SHADERS=" + broken.string() + " " + render);
     EXPECT_EQ(r.exitCode, 1) << r.out;
-    EXPECT_NE(r.out.find("shader library did not load"), std::string::npos) << r.out;
+    // The log's line says what failed, with the compiler's first message, and where the rest is.
+    const std::size_t said = r.out.find("the shader source " + broken.string() + " did not compile: section f_broken: ");
+    ASSERT_NE(said, std::string::npos) << r.out;
+    EXPECT_LT(r.out.find("undeclaredThing", said), r.out.find('\n', said)) << r.out;
+    EXPECT_NE(r.out.find(std::string("(the compiler's whole message is in ") + kShaderErrorPath + ")"),
+              std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir.path() / "x.png"));
     EXPECT_FALSE(fs::is_symlink(real));
     const std::string message = readText(real);
@@ -158,11 +218,27 @@ TEST(ErrorFile, BrokenShadersLeaveTheRendererUnavailable)
     EXPECT_EQ(readText(victim), "keep me");
     EXPECT_TRUE(planted) << "could not plant a link at " << real;
 
-    // A missing source: unavailable as well, and nothing is written.
-    fs::remove(real, ec);
-    r = glimfen::testing::runCommand("GLIMFEN_SHADERS=" + (dir.path() / "absent.glsl").string() + " " + render);
-    EXPECT_EQ(r.exitCode, 1) << r.out;
-    EXPECT_FALSE(fs::exists(fs::symlink_status(real, ec)));
+    // A source that cannot be read: unavailable as well, said as such (an endless device is
+    // not read, a FIFO without a writer does not hang the program: the timeout would say),
+    // nothing is written, and the log does not send the reader to the earlier run's message.
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    const struct {
+        std::string source;
+        std::string said;
+    } unreadable[] = {
+        {(dir.path() / "absent.glsl").string(), "is missing"},
+        {"/dev/zero", "is not a regular file"},
+        {(dir.path() / "fifo").string(), "is not a regular file"},
+        {dir.path().string(), "is not a regular file"},
+    };
+    for (const auto& u : unreadable) {
+        SCOPED_TRACE(u.source);
+        r = glimfen::testing::runCommand("GLIMFEN_SHADERS=" + u.source + " timeout 120 " + render);
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(r.out.find("the shader source " + u.source + " " + u.said), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(kShaderErrorPath), std::string::npos) << r.out;
+        EXPECT_EQ(readText(real), message);
+    }
 
     // The good source draws.
     r = glimfen::testing::runCommand(render);

@@ -8,7 +8,7 @@ window:  --window-id on a test window draws the style, follows a resize, draws o
          style stored while it runs.
 destroy: the window going away ends the saver, exit 0, no frame after; a missing window
          and a wrong command line (exit 2) are said at once.
-blank:   without a shader library the window is black and one line says why.
+blank:   without a shader source the window is black and one line says why (it is missing).
 options: --configure: OK stores the first-run values, closing stores nothing, a change
          made with the keyboard is stored by Return, and a settings folder that cannot be
          written is reported in the window, which stays open.
@@ -140,7 +140,8 @@ def scenario_blank():
     shot = os.path.join(RUN, "blank.png")
     check(screenshot(win.id, shot) and mean_colour(shot) == (0.0, 0.0, 0.0), "the window is black")
     warnings = [l for l in s.text().splitlines() if "cannot" in l or "no " in l]
-    check(len(warnings) == 1 and "shader library" in warnings[0], f"one line says why: {warnings}")
+    check(len(warnings) == 1 and "the shader source " + os.path.join(RUN, "missing", "Shaders.glsl") + " is missing"
+          in warnings[0], f"one line says why: {warnings}")
     check(not s.frames(), "no frame is shown")
     s.proc.send_signal(signal.SIGTERM)
     check(s.wait_exit(3) == 0, "SIGTERM still ends it with exit 0")

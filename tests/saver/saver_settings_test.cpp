@@ -50,6 +50,12 @@ TEST(SaverSettings, ReadingsAndWhatTheRendererShows)
         {"a speed below 0 reads as 0", R"({"style": "mesh", "speed": -2})", {"mesh", "own", 0, 0.9}, "mesh", "own", 0},
         {"outside the slider, inside the range: as stored", R"({"style": "mesh", "speed": 1.5})",
          {"mesh", "own", 1.5, 0.9}, "mesh", "own", 0.75},
+        {"brightness is taken between 0 and 4", R"({"brightness": 1e308})", {"aurora", "own", 0.9, 4}, "aurora", "own",
+         0.9 * 0.6},
+        {"a negative brightness reads as 0", R"({"brightness": -300})", {"aurora", "own", 0.9, 0}, "aurora", "own",
+         0.9 * 0.6},
+        {"a brightness beyond the slider, inside the range: as stored", R"({"brightness": 1.5})",
+         {"aurora", "own", 0.9, 1.5}, "aurora", "own", 0.9 * 0.6},
     };
     for (const Reading& r : table) {
         SCOPED_TRACE(r.name);

@@ -1,3 +1,8 @@
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -112,9 +117,8 @@ TEST_F(PrefsTest, EveryStyleRemembersItsOwnPalette)
     EXPECT_FALSE(store.object("palette.contour"));
 }
 
-// Any stored number is used as it is, but for speed and amount, which are taken between
-// 0 and 10 and 0 and 4: a huge value would make the simulations' work without end.
-TEST_F(PrefsTest, NumbersAreAnyStoredNumberSpeedAndAmountWithinTheirRange)
+// Any stored number is read as a double; anything else reads as the default.
+TEST_F(PrefsTest, NumbersAreAnyStoredNumber)
 {
     storeJson("speed", "2");
     prefs.setStyle("aurora");
@@ -123,28 +127,73 @@ TEST_F(PrefsTest, NumbersAreAnyStoredNumberSpeedAndAmountWithinTheirRange)
     EXPECT_EQ(prefs.engineSettings().value("speed"), 2.0);
     EXPECT_EQ(prefs.engineSettings().value("speed").typeId(), QMetaType::Double);
 
-    for (const char* stored : {R"("2")", R"("fast")", "true", "null", "[2]", "9007199254740993"}) {
+    for (const char* stored : {R"("2")", R"("fast")", "true", "null", "[2]", "{}", "9007199254740993"}) {
         storeJson("speed", stored);
         EXPECT_EQ(prefs.speed(), 0.9) << stored;
     }
     prefs.setSpeed(-3.5);
-    prefs.setBrightness(40);
-    prefs.setDensity(0);
     EXPECT_EQ(store.number("speed"), -3.5) << "stored as given";
-    EXPECT_EQ(prefs.speed(), 0);
-    EXPECT_EQ(prefs.brightness(), 40);
-    EXPECT_EQ(prefs.density(), 0);
-    storeJson("speed", "1e300");
-    storeJson("density", "1e17");
-    EXPECT_EQ(prefs.speed(), 10);
-    EXPECT_EQ(prefs.density(), 4);
-    EXPECT_EQ(prefs.engineSettings().value("speed"), 10.0);
-    EXPECT_EQ(prefs.engineSettings().value("dens"), 4.0);
-    storeJson("speed", "1.5");
-    storeJson("density", "0");
-    EXPECT_EQ(prefs.engineSettings().value("bright"), 40.0);
-    EXPECT_EQ(prefs.engineSettings().value("dens"), 0.0);
-    EXPECT_EQ(prefs.nativeSettings()->brightness, 40);
+}
+
+// Every stored number is taken in its range where it is read (setting_ranges.h): values a
+// slider cannot reach but that are within reason go through; a huge value (which would
+// make the simulations' work without end, or overflow the editor's field) or a negative
+// one is taken at the end of the range; what is not a number reads as the default.
+TEST_F(PrefsTest, EveryStoredNumberIsTakenInItsRange)
+{
+    prefs.setStyle("aurora"); // base speed 0.6, brightness 1
+    struct Read {
+        const char* key;
+        std::function<double()> value;
+    };
+    const std::vector<Read> reads = {
+        {"speed", [&] { return prefs.speed(); }},
+        {"speed", [&] { return prefs.engineSettings().value("speed").toDouble(); }},
+        {"speed", [&] { return prefs.nativeSettings()->speed / 0.6; }},
+        {"brightness", [&] { return prefs.brightness(); }},
+        {"brightness", [&] { return prefs.engineSettings().value("bright").toDouble(); }},
+        {"brightness", [&] { return prefs.nativeSettings()->brightness; }},
+        {"density", [&] { return prefs.density(); }},
+        {"density", [&] { return prefs.engineSettings().value("dens").toDouble(); }},
+        {"density", [&] { return prefs.nativeSettings()->density; }},
+        {"fps", [&] { return prefs.engineSettings().value("fps").toDouble(); }},
+        {"native fps", [&] { return double(prefs.nativeSettings()->fps); }},
+        {"dpr", [&] { return prefs.engineSettings().value("dpr").toDouble(); }},
+    };
+    // stored JSON -> speed, brightness, density, fps (the page's), the renderer's fps
+    // (whole numbers that a machine integer holds, else the default), dpr
+    const struct {
+        const char* stored;
+        double speed, brightness, density, fps, nativeFps, dpr;
+    } cases[] = {
+        {nullptr, 0.9, 0.8, 0.7, 24, 24, 1},
+        {"1e308", 10, 4, 4, 240, 24, 4},
+        {"-1e308", 0, 0, 0, 1, 24, 0.25},
+        {"1e12", 10, 4, 4, 240, 240, 4},
+        {"-300", 0, 0, 0, 1, 1, 0.25},
+        {"-3", 0, 0, 0, 1, 1, 0.25},
+        {"0", 0, 0, 0, 1, 1, 0.25},
+        {"1.5", 1.5, 1.5, 1.5, 1.5, 24, 1.5},
+        {"60", 10, 4, 4, 60, 60, 4},
+        {"\"1e308\"", 0.9, 0.8, 0.7, 24, 24, 1},
+        {"true", 0.9, 0.8, 0.7, 24, 24, 1},
+        {"null", 0.9, 0.8, 0.7, 24, 24, 1},
+        {"[5]", 0.9, 0.8, 0.7, 24, 24, 1},
+    };
+    for (const auto& c : cases) {
+        for (const char* key : {"speed", "brightness", "density", "fps", "dpr"}) {
+            if (c.stored)
+                storeJson(key, c.stored);
+            else
+                store.remove(key);
+        }
+        const std::map<std::string, double> want = {{"speed", c.speed}, {"brightness", c.brightness},
+                                                    {"density", c.density}, {"fps", c.fps},
+                                                    {"native fps", c.nativeFps}, {"dpr", c.dpr}};
+        for (std::size_t i = 0; i < reads.size(); ++i)
+            EXPECT_DOUBLE_EQ(reads[i].value(), want.at(reads[i].key))
+                << reads[i].key << " (read " << i << "), stored " << (c.stored ? c.stored : "nothing");
+    }
 }
 
 TEST_F(PrefsTest, FpsIsIntegralForTheRendererAndAnyNumberForThePage)
@@ -154,8 +203,8 @@ TEST_F(PrefsTest, FpsIsIntegralForTheRendererAndAnyNumberForThePage)
         int native;
         double page;
     } cases[] = {
-        {"30.5", 24, 30.5}, {"30", 30, 30.0},      {"30.0", 30, 30.0}, {"\"30\"", 24, 24.0},
-        {"-5", -5, -5.0},   {"1e12", 24, 1e12},    {"true", 24, 24.0},
+        {"30.5", 24, 30.5}, {"30", 30, 30.0},   {"30.0", 30, 30.0}, {"\"30\"", 24, 24.0},
+        {"-5", 1, 1.0},     {"1e12", 240, 240}, {"true", 24, 24.0},
     };
     for (const auto& c : cases) {
         storeJson("fps", c.stored);
@@ -166,6 +215,42 @@ TEST_F(PrefsTest, FpsIsIntegralForTheRendererAndAnyNumberForThePage)
     EXPECT_EQ(prefs.engineSettings().value("dpr"), 2.0);
     storeJson("dpr", "\"2\"");
     EXPECT_EQ(prefs.engineSettings().value("dpr"), 1.0);
+}
+
+// A stored strips record's numbers are taken in their ranges as well; the record's
+// strictness (a missing field gives the defaults) stays.
+TEST_F(PrefsTest, StripNumbersAreTakenInTheirRanges)
+{
+    auto record = [](const char* width, const char* fade, const char* darkness) {
+        std::string edge = std::string("{\"on\":true,\"width\":") + width + ",\"fade\":" + fade +
+                           ",\"darkness\":" + darkness + "}";
+        return "{\"left\":" + edge + ",\"right\":" + edge + ",\"top\":" + edge + ",\"bottom\":" + edge + "}";
+    };
+    const struct {
+        const char* width;
+        const char* fade;
+        const char* darkness;
+        double w, f, d;
+    } cases[] = {
+        {"1e308", "1e308", "1e308", 2800, 1200, 1},
+        {"-300", "-300", "-3", 0, 0, 0},
+        {"-1e308", "-0.5", "-0.001", 0, 0, 0},
+        {"179.9", "80", "0.257", 179.9, 80, 0.257},
+        {"0", "0", "0", 0, 0, 0},
+        {"2000", "900", "1", 2000, 900, 1},
+    };
+    for (const auto& c : cases) {
+        storeJson("strips.X", record(c.width, c.fade, c.darkness).c_str());
+        const EdgeStrips read = prefs.strips("X");
+        for (EdgeStrips::Edge e : EdgeStrips::allCases) {
+            EXPECT_EQ(read[e].width, c.w) << c.width;
+            EXPECT_EQ(read[e].fade, c.f) << c.fade;
+            EXPECT_EQ(read[e].darkness, c.d) << c.darkness;
+            EXPECT_TRUE(read[e].on);
+        }
+    }
+    storeJson("strips.X", record("\"1e308\"", "80", "1").c_str());
+    EXPECT_EQ(prefs.strips("X"), EdgeStrips()) << "a text is no number: the defaults";
 }
 
 TEST_F(PrefsTest, BudgetIsAutoOffOrAPercent)

@@ -15,6 +15,7 @@ RowLayout {
 
     spacing: 8
     Text {
+        textFormat: Text.PlainText
         text: row.title
         font: Theme.callout
         color: Brand.text

@@ -52,6 +52,7 @@ Switch {
         }
     }
     contentItem: Text {
+        textFormat: Text.PlainText
         leftPadding: control.text.length > 0 ? control.indicator.width + control.spacing : 0
         text: control.text
         font: Theme.body

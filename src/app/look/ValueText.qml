@@ -29,6 +29,7 @@ Item {
         Repeater {
             model: value.text.length
             Text {
+                textFormat: Text.PlainText
                 id: cell
                 required property int index
                 readonly property string character: value.text.charAt(cell.index)

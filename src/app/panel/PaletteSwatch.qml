@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Glimfen
 
 // One colour choice: a circle swept through c1, c2, bg and c1 again, with its caption.
@@ -62,6 +61,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         text: swatch.caption
         font: Theme.smallCaption
@@ -69,6 +69,8 @@ Column {
     }
     HoverHandler { id: hover }
     TapHandler { onTapped: swatch.activated() }
-    ToolTip.visible: hover.hovered
-    ToolTip.text: swatch.name
+    PlainToolTip {
+        visible: hover.hovered
+        text: swatch.name
+    }
 }

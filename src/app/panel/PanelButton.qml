@@ -37,12 +37,14 @@ Rectangle {
             Layout.preferredHeight: 18
         }
         Text {
+            textFormat: Text.PlainText
             text: button.title
             font: Theme.body
             color: hover.hovered ? "white" : Brand.text
         }
         Item { Layout.fillWidth: true }
         Text {
+            textFormat: Text.PlainText
             text: button.detail
             visible: text.length > 0
             font: Theme.callout

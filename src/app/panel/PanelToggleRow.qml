@@ -24,6 +24,7 @@ RowLayout {
         Layout.preferredHeight: 18
     }
     Text {
+        textFormat: Text.PlainText
         text: row.title
         font: Theme.body
         color: Brand.text

@@ -41,6 +41,7 @@ ThemedPane {
             ColumnLayout {
                 spacing: 4
                 Text {
+                    textFormat: Text.PlainText
                     text: "Glimfen Desktop"
                     font: Theme.headline
                     color: Brand.text
@@ -61,8 +62,10 @@ ThemedPane {
                 Accessible.name: root.panel.runSwitchText
                 onSwitched: (wanted) => root.panel.paused = !wanted
                 HoverHandler { id: runHover }
-                ToolTip.visible: runHover.hovered
-                ToolTip.text: root.panel.runSwitchText
+                PlainToolTip {
+                    visible: runHover.hovered
+                    text: root.panel.runSwitchText
+                }
             }
         }
 
@@ -105,7 +108,7 @@ ThemedPane {
                     onClicked: extraMenu.open()
                     Menu {
                         id: extraMenu
-                        MenuSeparator { contentItem: Text { text: "Best when plugged in: these use more power"; font: Theme.caption; color: Brand.secondaryText } }
+                        MenuSeparator { contentItem: Text { text: "Best when plugged in: these use more power"; textFormat: Text.PlainText; font: Theme.caption; color: Brand.secondaryText } }
                         Repeater {
                             model: root.panel.otherStyles
                             MenuItem {
@@ -183,8 +186,10 @@ ThemedPane {
                     Accessible.name: "Breathe"
                     onSwitched: (wanted) => root.panel.breathe = wanted
                     HoverHandler { id: breatheHover }
-                    ToolTip.visible: breatheHover.hovered
-                    ToolTip.text: "A slow swell and settle, about six breaths a minute"
+                    PlainToolTip {
+                        visible: breatheHover.hovered
+                        text: "A slow swell and settle, about six breaths a minute"
+                    }
                 }
                 PanelSwitch {
                     id: mouseSwitch

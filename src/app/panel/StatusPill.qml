@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Glimfen
 
 // "Running" or "Paused"; while running, its tooltip says which screens stand still anyway.
@@ -27,6 +26,7 @@ Rectangle {
         Text {
             objectName: "statusText"
             text: pill.running ? "Running" : "Paused"
+            textFormat: Text.PlainText
             font: Theme.captionMedium
             color: pill.running ? Brand.tealText : Brand.secondaryText
         }
@@ -35,8 +35,12 @@ Rectangle {
         id: hover
         onHoveredChanged: if (hovered) pill.hoverStarted()
     }
-    ToolTip.visible: hover.hovered && pill.running && pill.detail.length > 0
-    ToolTip.text: pill.detail
+    // The detail names other programs (the one whose icons cover a screen): plain text.
+    PlainToolTip {
+        objectName: "statusTip"
+        visible: hover.hovered && pill.running && pill.detail.length > 0
+        text: pill.detail
+    }
     Accessible.role: Accessible.StaticText
     Accessible.name: (pill.running ? "Running" : "Paused") + (pill.detail.length > 0 ? ". " + pill.detail : "")
 }

@@ -139,6 +139,13 @@ QMessageBox* saverNotInstalledWindow(const QString& reason, QWidget* parent)
 {
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Screen saver not installed"),
                                 QStringLiteral("Screen saver not installed"), QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    // The reason names files, and a file's name is anything its maker liked: plain text. The
+    // box makes its informative label for rich text: made with a text that is plainly not
+    // markup, it is set to plain text before it gets the real one.
+    box->setInformativeText(QStringLiteral(" "));
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
     box->setInformativeText(reason);
     box->setWindowModality(Qt::ApplicationModal);
     return box;

@@ -21,6 +21,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             Text {
+                textFormat: Text.PlainText
                 text: row.strip.name
                 font: Theme.bodyMedium
                 color: Brand.text

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Glimfen
 
 // The screens as arranged on the desk, scaled to fit; a tap selects a screen.
@@ -37,8 +36,10 @@ Item {
             dark: Brand.dark
             HoverHandler { id: tileHover }
             TapHandler { onTapped: map.editor.screenID = tile.modelData.id }
-            ToolTip.visible: tileHover.hovered
-            ToolTip.text: modelData.name
+            PlainToolTip {
+                visible: tileHover.hovered
+                text: tile.modelData.name
+            }
         }
     }
 }

@@ -36,14 +36,17 @@ ThemedPane {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Back to Settings"
                     font: Theme.body
                     color: Brand.tealText
                 }
             }
             HoverHandler { id: backHover }
-            ToolTip.visible: backHover.hovered
-            ToolTip.text: "Close this window and open the Glimfen Desktop panel"
+            PlainToolTip {
+                visible: backHover.hovered
+                text: "Close this window and open the Glimfen Desktop panel"
+            }
         }
 
         ScreenMap {
@@ -54,6 +57,7 @@ ThemedPane {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "caption"
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
@@ -67,6 +71,7 @@ ThemedPane {
         Text {
             objectName: "editingLine"
             visible: root.editor.screens.length >= 2 && root.editor.currentName.length > 0
+            // Markup of ours around a name of ours ("Monitor 2", never a monitor's own).
             textFormat: Text.StyledText
             font: Theme.callout
             color: Brand.secondaryText

@@ -6,6 +6,8 @@
 #include <QLoggingCategory>
 #include <QVariantMap>
 
+#include "base/foreign_text.h"
+
 namespace glimfen {
 
 namespace {
@@ -48,7 +50,7 @@ QDBusPendingCallWatcher* DesktopNotifier::send(const QString& summary, const QSt
         const QDBusPendingReply<uint> reply = *w;
         if (reply.isError()) {
             qCInfo(glimfenUpdates, "notification \"%s\" not shown: %s", qPrintable(summary),
-                   qPrintable(reply.error().message()));
+                   qPrintable(base::foreignText(reply.error().message())));
             return;
         }
         m_id = reply.value();

@@ -11,10 +11,11 @@
 #include <QNetworkRequest>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextDocument>
 
+#include "app/updates/description_text.h"
 #include "app/updates/desktop_notifier.h"
 #include "app/updates/update_state.h"
+#include "base/foreign_text.h"
 #include "settings/defaults_store.h"
 
 namespace glimfen {
@@ -29,9 +30,11 @@ constexpr auto checkInterval = 24h;
 // A scheduled check this close to its due time runs: the timer and the wall clock may
 // disagree by a little.
 constexpr auto dueSlack = 1min;
-// The longest version text and description the window shows.
+// The longest version text and description the window shows (and the notification).
 constexpr qsizetype maxVersionChars = 64;
 constexpr qsizetype maxDetailChars = 600;
+// A reason a check failed may quote the server (its status phrase, an address).
+constexpr qsizetype maxErrorChars = 300;
 // The window's least width, in device-independent pixels.
 constexpr int minWindowWidth = 340;
 
@@ -67,34 +70,11 @@ QString shown(const QUrl& url)
     return s.size() > 120 ? s.left(119) + QChar(0x2026) : s;
 }
 
-QString elided(QString text, qsizetype max)
+// One line of at most `max` characters of a text from the feed or its server, without
+// controls (a line break is a space, runs of spaces one).
+QString elided(const QString& text, qsizetype max)
 {
-    text = text.simplified();
-    return text.size() > max ? text.left(max - 1) + QChar(0x2026) : text;
-}
-
-// A document that loads nothing its markup names. The feed is input from the network:
-// QTextDocument would read style sheets (<link>, @import) and images from local files, so
-// /dev/zero would fill the memory and a FIFO hang the GUI thread.
-class TextOnlyDocument final : public QTextDocument {
-public:
-    TextOnlyDocument() { setResourceProvider([](const QUrl&) { return QVariant(); }); }
-
-protected:
-    QVariant loadResource(int, const QUrl&) override { return QVariant(); }
-};
-
-// The text a person reads in a description: HTML (as far as Qt's rule for labels takes
-// it for rich text) is reduced to its text, anything else is taken as it stands.
-QString descriptionText(const QString& description)
-{
-    if (!Qt::mightBeRichText(description))
-        return description;
-    TextOnlyDocument document;
-    document.setHtml(description);
-    QString text = document.toPlainText();
-    text.remove(QChar::ObjectReplacementCharacter); // where images stood
-    return text;
+    return base::foreignText(base::foreignText(text, text.size()).simplified(), max);
 }
 
 QString seconds(std::chrono::milliseconds t)
@@ -351,7 +331,7 @@ void Updates::showWindow(const Result& result)
         showText(updateTexts::upToDate());
         break;
     case Result::Kind::failed:
-        showText(updateTexts::failed(result.error), {}, {}, QMessageBox::Warning);
+        showText(updateTexts::failed(elided(result.error, maxErrorChars)), {}, {}, QMessageBox::Warning);
         break;
     }
 }
@@ -441,7 +421,7 @@ void Updates::recordScheduled(const Result& result)
     UpdateState state = UpdateState::load(m_options.statePath);
     state.lastCheck = m_options.now();
     if (result.kind == Result::Kind::failed) {
-        qCInfo(glimfenUpdates, "scheduled update check failed: %s", qPrintable(result.error));
+        qCInfo(glimfenUpdates, "scheduled update check failed: %s", qPrintable(elided(result.error, maxErrorChars)));
     } else if (result.kind == Result::Kind::available) {
         const auto announced = Version::parse(state.lastAnnounced);
         const auto found = Version::parse(result.update.version);

@@ -5,6 +5,8 @@
 #include <QDBusReply>
 #include <QVariantMap>
 
+#include "base/foreign_text.h"
+
 namespace glimfen {
 
 namespace {
@@ -44,7 +46,7 @@ bool enableGnomeExtension(const QDBusConnection& bus, QString* why)
     call << QString::fromLatin1(gnomeExtensionUuid);
     const QDBusReply<bool> reply = bus.call(call, QDBus::Block, callTimeoutMs);
     if (!reply.isValid()) {
-        *why = reply.error().message();
+        *why = base::foreignText(reply.error().message()); // the shell's words
         return false;
     }
     if (!reply.value()) {

@@ -6,6 +6,7 @@
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
+#include "base/foreign_text.h"
 #include "desktop/wayland/wayland_connection.h"
 #include "desktop/wayland/wayland_egl_context.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -56,7 +57,8 @@ LayerSurfaceHost::LayerSurfaceHost(std::shared_ptr<WaylandConnection> connection
     : m_connection(std::move(connection)), m_context(context), m_outputName(outputName), m_geometry(geometry)
 {
     if (const WaylandOutput* o = m_connection->output(m_outputName)) {
-        m_label = o->name.isEmpty() ? QString::number(m_outputName) : o->name;
+        // The compositor's name for the output: for the log.
+        m_label = o->name.isEmpty() ? QString::number(m_outputName) : base::foreignText(o->name, 64);
         m_scale = o->scale;
     }
     m_reopen.setSingleShot(true);

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
 
+#include "base/foreign_text.h"
 #include "base/resource_path.h"
 #include "view/view_surface.h"
 
@@ -144,7 +145,8 @@ std::unique_ptr<WebPage> EnginePage::create(WindowHost& host, const QString& pag
 
 EnginePage::EnginePage(QWindow& parent, const QString& pagePath) : m_path(pagePath)
 {
-    m_screen = parent.screen() ? parent.screen()->name() : QString();
+    // The output's name as the window system gives it: for the log.
+    m_screen = parent.screen() ? base::foreignText(parent.screen()->name(), 64) : QString();
 
     m_window = new QQuickWindow;
     m_window->setColor(Qt::black);

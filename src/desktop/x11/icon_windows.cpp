@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include "base/foreign_text.h"
+
 namespace glimfen {
 
 namespace {
@@ -18,7 +20,7 @@ QString programOfClass(const QByteArray& wmClass)
 {
     const QList<QByteArray> parts = wmClass.split('\0');
     const QByteArray instance = parts.value(0), klass = parts.value(1);
-    return QString::fromUtf8(klass.isEmpty() ? instance : klass).toLower();
+    return base::foreignText(QString::fromUtf8(klass.isEmpty() ? instance : klass).toLower(), programNameChars);
 }
 
 std::optional<IconCover> iconsCovering(const std::vector<StackedDesktop>& stack, const QRect& screen,

@@ -33,7 +33,10 @@ struct StackedDesktop {
 };
 
 // The program's name as its WM_CLASS gives it (instance and class, each 0-terminated):
-// the class in lower case ("Xfdesktop" -> "xfdesktop"), else the instance.
+// the class in lower case ("Xfdesktop" -> "xfdesktop"), else the instance. Any client may
+// write any bytes there: the name is kept to programNameChars characters without
+// controls (base/foreign_text.h), and is plain text wherever it goes.
+inline constexpr qsizetype programNameChars = 64;
 QString programOfClass(const QByteArray& wmClass);
 
 // The icons that hide the whole screen: the topmost opaque icon window holding it
