@@ -7,6 +7,9 @@
 #include <QScreen>
 #include <QRegularExpression>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "desktop/global_space.h"
 #include "desktop/screen_identity.h"
 #include "settings/defaults_store.h"
@@ -58,6 +61,47 @@ bool usePlasmaWallpaper(QString* why)
         return false;
     }
     return true;
+}
+
+QString plasmaWallpaperStatusFile()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.startsWith(QLatin1Char('/')))
+        return {};
+    return runtime + QStringLiteral("/glimfen-desktop-wallpaper.status");
+}
+
+void writePlasmaWallpaperStatus(const QString& status)
+{
+    const QString path = plasmaWallpaperStatusFile();
+    if (path.isEmpty())
+        return;
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray temp = file + ".new";
+    const QByteArray bytes = status.toUtf8() + '\n';
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    if (::close(fd) == 0 && written && ::rename(temp.constData(), file.constData()) == 0)
+        return;
+    ::unlink(temp.constData());
+}
+
+void removePlasmaWallpaperStatus()
+{
+    const QString path = plasmaWallpaperStatusFile();
+    if (!path.isEmpty())
+        ::unlink(QFile::encodeName(path).constData());
+}
+
+QString plasmaWallpaperStatus()
+{
+    const QString path = plasmaWallpaperStatusFile();
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.read(4096)).trimmed();
 }
 
 namespace {

@@ -14,7 +14,8 @@ namespace {
 
 std::mutex g_deviceMutex;
 bool g_deviceTried = false;
-// Never destroyed: the device lives until the process ends, like the context it owns.
+// Destroyed only by end(): otherwise the device lives until the process ends, like the
+// context it owns.
 Device* g_device = nullptr;
 std::unique_ptr<GlContext> g_hostContext;
 
@@ -85,6 +86,19 @@ GlContext* Device::startWith(std::unique_ptr<GlContext> context)
         return nullptr;
     Device* d = shared();
     return d ? d->m_context.get() : nullptr;
+}
+
+void Device::end()
+{
+    std::unique_ptr<Device> gone;
+    {
+        std::lock_guard lock(g_deviceMutex);
+        gone.reset(g_device);
+        g_device = nullptr;
+        g_deviceTried = false;
+        g_hostContext.reset();
+    }
+    // Outside the lock: the destructor makes its context current to delete its objects.
 }
 
 bool Device::available()

@@ -82,7 +82,7 @@ DefaultsStore& DefaultsStore::shared(Domain domain)
     return *desktop;
 }
 
-DefaultsStore::DefaultsStore(std::string path) : m_file(std::move(path))
+DefaultsStore::DefaultsStore(std::string path, StoreFile::Access access) : m_file(std::move(path), access)
 {
     std::lock_guard lock(registryMutex());
     registry().push_back(this);
@@ -241,6 +241,11 @@ void DefaultsStore::setWriteDelay(std::chrono::milliseconds delay) { m_delay = d
 
 void DefaultsStore::changed()
 {
+    if (m_file.readOnly()) {
+        m_file.write(m_pending); // says once that nothing is saved
+        m_pending.clear();
+        return;
+    }
     QCoreApplication* app = QCoreApplication::instance();
     if (m_delay.count() <= 0 || !app || QThread::currentThread() != app->thread()) {
         flush();
