@@ -74,7 +74,6 @@ std::string moduleShaderSource()
 // is no device, or its shaders cannot be had: then nothing of it is left.
 ModuleGlContext* startDevice(const std::string& shaderPath, QString* failure)
 {
-    render::setShaderSourcePath(shaderPath);
     std::string why;
     std::unique_ptr<ModuleGlContext> made = ModuleGlContext::create(&why);
     if (!made) {
@@ -234,7 +233,8 @@ WallpaperHub::~WallpaperHub()
 
 void WallpaperHub::start()
 {
-    m_shaderPath = moduleShaderSource();
+    render::setShaderSourcePath(moduleShaderSource());
+    m_shaderPath = render::shaderSourcePath();
     m_store = std::make_unique<DefaultsStore>(DefaultsStore::folder() + "/" +
                                                   DefaultsStore::fileName(DefaultsStore::Domain::desktop),
                                               StoreFile::Access::readOnly);

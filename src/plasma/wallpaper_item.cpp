@@ -48,6 +48,12 @@ void WallpaperItem::setFailure(const QString& failure)
     emit failureChanged();
 }
 
+int WallpaperItem::settingsParses() const
+{
+    const WallpaperHub* hub = WallpaperHub::instance();
+    return hub ? hub->settingsParses() : 0;
+}
+
 QColor WallpaperItem::plainColor() const
 {
     QMutexLocker lock(&m_lock);
@@ -131,12 +137,17 @@ QSGNode* WallpaperItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     if (!picture.isNull() && window()) {
         if (QSGTexture* texture = window()->createTextureFromImage(picture)) {
             if (!frame) {
+                // Given its texture before it joins the tree: the software renderer reads
+                // the texture of every node it is told of.
                 frame = new QSGSimpleTextureNode;
                 frame->setOwnsTexture(true);
                 frame->setFiltering(QSGTexture::Linear);
+                frame->setTexture(texture);
+                frame->setRect(bounds);
                 root->appendChildNode(frame);
+            } else {
+                frame->setTexture(texture);
             }
-            frame->setTexture(texture);
         }
     }
     if (frame)

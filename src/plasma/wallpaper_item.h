@@ -31,6 +31,8 @@ class WallpaperItem : public QQuickItem {
     Q_PROPERTY(QColor plainColor READ plainColor WRITE setPlainColor NOTIFY plainColorChanged)
     // Frames shown so far (read by tests; not for bindings).
     Q_PROPERTY(qint64 frames READ frames)
+    // Times the settings file was parsed while the module's items lived (read by tests).
+    Q_PROPERTY(int settingsParses READ settingsParses)
 
 public:
     explicit WallpaperItem(QQuickItem* parent = nullptr);
@@ -50,6 +52,7 @@ public:
 
     // Frames shown so far.
     qint64 frames() const { return m_frames; }
+    int settingsParses() const;
 
     // For the hub and the view.
     void setScreenId(const QString& id);

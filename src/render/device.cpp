@@ -90,15 +90,18 @@ GlContext* Device::startWith(std::unique_ptr<GlContext> context)
 
 void Device::end()
 {
-    std::unique_ptr<Device> gone;
+    Device* gone = nullptr;
     {
         std::lock_guard lock(g_deviceMutex);
-        gone.reset(g_device);
-        g_device = nullptr;
-        g_deviceTried = false;
-        g_hostContext.reset();
+        gone = g_device;
     }
-    // Outside the lock: the destructor makes its context current to delete its objects.
+    // Outside the lock, and while shared() still finds it: the destructor makes its
+    // context current, and the resources it lets go delete their objects through it.
+    delete gone;
+    std::lock_guard lock(g_deviceMutex);
+    g_device = nullptr;
+    g_deviceTried = false;
+    g_hostContext.reset();
 }
 
 bool Device::available()
