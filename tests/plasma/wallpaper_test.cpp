@@ -28,8 +28,11 @@
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <csignal>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
@@ -41,6 +44,22 @@ namespace {
 
 using namespace std::chrono_literals;
 using glimfen::DefaultsStore;
+
+// Calls of malloc_trim in the process: the test program's own definition, which the
+// module's call binds to (the program exports its symbols), counts and passes them on.
+std::atomic<int> g_trims{0};
+
+} // namespace
+
+extern "C" int malloc_trim(size_t pad) __THROW
+{
+    ++g_trims;
+    using Trim = int (*)(size_t);
+    static const auto real = reinterpret_cast<Trim>(dlsym(RTLD_NEXT, "malloc_trim"));
+    return real ? real(pad) : 0;
+}
+
+namespace {
 
 // Runs the event loop until done() holds or the time is up; whether it held.
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
@@ -330,7 +349,8 @@ std::string fileBytes(const std::string& path)
 // Inside plasmashell the plugin only reads desktop.json, off plasmashell's GUI thread:
 // whatever the file holds and whoever holds its lock, the plugin opens nothing but the
 // file itself, moves, writes or makes nothing in the folder, leaves the file as it is,
-// and parses it once for each change, the GUI thread reading none of it.
+// and parses it once for each change, the GUI thread reading none of it. Nor does it
+// trim plasmashell's heap after a change.
 TEST_F(Wallpaper, readsTheSettingsOnlyAndOffTheGuiThread)
 {
     const std::string folder = DefaultsStore::folder();
@@ -349,6 +369,7 @@ TEST_F(Wallpaper, readsTheSettingsOnlyAndOffTheGuiThread)
         {"the large file changed", "{\"style\": \"mesh\", \"paused\": false, \"filler\": \"" + filler + "\"}", false,
          false},
     };
+    const int trims = g_trims;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<LockHolder> holder;
@@ -381,6 +402,7 @@ TEST_F(Wallpaper, readsTheSettingsOnlyAndOffTheGuiThread)
         if (c.bytes.size() > filler.size())
             EXPECT_LT(guiBytes, (long long)(filler.size() / 2)) << "the GUI thread read the file";
     }
+    EXPECT_EQ(g_trims - trims, 0) << "plasmashell's heap was trimmed";
     store().remove("filler");
 }
 

@@ -128,8 +128,13 @@ public:
     void updateRunning() override { m_controller.updateRunning(); }
     QStringList stillReasons() override
     {
-        if (!m_controller.drawnBy().isEmpty())
+        if (!m_controller.drawnBy().isEmpty()) {
+            // The plugin's own word when it cannot draw (a shader file missing, no GL).
+            const QString plugin = plasmaWallpaperStatus();
+            if (!plugin.isEmpty() && plugin != QLatin1String("running"))
+                return {plugin};
             return {m_controller.drawnBy()};
+        }
         QStringList lines = stillReasonLines(m_controller);
         if (!m_controller.hostNote().isEmpty())
             lines.append(m_controller.hostNote());
