@@ -439,10 +439,15 @@ void WallpaperHub::watchFiles()
     // missing its parent is watched.
     const QString folder = QString::fromStdString(DefaultsStore::folder());
     const QString file = folder + QLatin1Char('/') + QLatin1String(DefaultsStore::fileName(DefaultsStore::Domain::desktop));
+    const QString parent = folder.left(folder.lastIndexOf(QLatin1Char('/')));
     const QString shader = QString::fromStdString(m_shaderPath);
-    QStringList paths{folder, folder.left(folder.lastIndexOf(QLatin1Char('/'))), file};
+    const bool haveFolder = QFileInfo(folder).isDir();
+    QStringList paths{haveFolder ? folder : parent, file};
     if (!shader.isEmpty())
         paths << shader << shader.left(shader.lastIndexOf(QLatin1Char('/')));
+    // The parent (~/.config, busy with every program's settings) only until the folder is there.
+    if (haveFolder && m_watcher->directories().contains(parent))
+        m_watcher->removePath(parent);
     for (const QString& p : paths)
         if (!m_watcher->files().contains(p) && !m_watcher->directories().contains(p) && QFileInfo::exists(p))
             m_watcher->addPath(p);
