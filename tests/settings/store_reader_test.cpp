@@ -102,7 +102,8 @@ TEST(StoreReader, AMissingFileIsEmptyAndAReadOnlyStoreWritesNothing)
     EXPECT_EQ(reader.readIfChanged(), QJsonObject());
     EXPECT_EQ(reader.readIfChanged(), std::nullopt);
 
-    static int warnings = 0;
+    static int warnings;
+    warnings = 0;
     const auto previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
         if (type == QtWarningMsg)
             ++warnings;
