@@ -1,6 +1,5 @@
 #include "plasma/wallpaper_hub.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -26,6 +25,7 @@
 #include "desktop/shared_prefs.h"
 #include "plasma/item_view.h"
 #include "plasma/module_context.h"
+#include "plasma/module_files.h"
 #include "plasma/settings_reader.h"
 #include "plasma/wallpaper_item.h"
 #include "render/device.h"
@@ -41,33 +41,6 @@ namespace glimfen::plasma {
 namespace {
 
 std::unique_ptr<WallpaperHub> g_hub;
-
-// Our shader source, found from the module's own file: plasmashell is not a program of
-// ours, so the usual search beside the running program does not apply. A module in the
-// build tree reads the source tree's copy.
-std::string moduleShaderSource()
-{
-    namespace fs = std::filesystem;
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&moduleShaderSource), &info) || !info.dli_fname)
-        return {};
-    std::error_code ec;
-    const fs::path file = fs::weakly_canonical(info.dli_fname, ec);
-    if (ec)
-        return {};
-    const fs::path build = fs::weakly_canonical(GLIMFEN_PLASMA_BUILD_TREE, ec);
-    if (!ec) {
-        const auto rel = file.lexically_relative(build);
-        if (!rel.empty() && *rel.begin() != "..")
-            return GLIMFEN_PLASMA_SOURCE_RESOURCES "/shaders/Shaders.glsl";
-    }
-    for (fs::path p = file.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
-        const fs::path candidate = p / "share/glimfen-desktop/shaders/Shaders.glsl";
-        if (fs::is_regular_file(candidate, ec))
-            return candidate.string();
-    }
-    return {};
-}
 
 // The render device on a context of our own, ending its display with it (no one else in
 // plasmashell uses Mesa's surfaceless display); null with the reason in words when there
@@ -233,7 +206,7 @@ WallpaperHub::~WallpaperHub()
 
 void WallpaperHub::start()
 {
-    render::setShaderSourcePath(moduleShaderSource());
+    render::setShaderSourcePath(moduleResource("shaders/Shaders.glsl"));
     m_shaderPath = render::shaderSourcePath();
     m_store = std::make_unique<DefaultsStore>(DefaultsStore::folder() + "/" +
                                                   DefaultsStore::fileName(DefaultsStore::Domain::desktop),

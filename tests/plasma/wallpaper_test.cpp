@@ -18,6 +18,8 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QTest>
 #include <QTimer>
 #include <QDir>
 #include <QFile>
@@ -85,6 +87,12 @@ glimfen::DefaultsStore& store()
     static glimfen::DefaultsStore s(glimfen::DefaultsStore::folder() + "/" +
                                     glimfen::DefaultsStore::fileName(glimfen::DefaultsStore::Domain::desktop));
     return s;
+}
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Mean of (r + g + b) / 3 over a column band of the picture, 0..255.
@@ -217,6 +225,77 @@ TEST_F(Wallpaper, followsTheSettingsFileAndTheScreensOwnStrips)
     })) << "the picture did not change with the style";
 }
 
+// The wallpaper's page in Plasma's dialog, shown as Plasma shows it (config.qml of the
+// package, importing the module): choosing a style, a colour and a speed with the pointer
+// writes them to the settings file (through `glimfen-desktop defaults write`, a process
+// of its own), and another program's change shows on the page.
+TEST_F(Wallpaper, thePageInPlasmasDialogChangesTheSettingsFileAndFollowsIt)
+{
+    store().setText("style", "mesh");
+    store().remove("palette.snow");
+    store().setNumber("speed", 0.9);
+    QQuickView page;
+    page.engine()->addImportPath(QStringLiteral(GLIMFEN_QML_DIR));
+    page.setResizeMode(QQuickView::SizeRootObjectToView);
+    page.resize(760, 900);
+    page.setSource(QUrl::fromLocalFile(GLIMFEN_SOURCE_DIR "/src/plasma/package/contents/ui/config.qml"));
+    ASSERT_NE(page.rootObject(), nullptr) << "the page did not load";
+    page.show();
+    QObject* settings = page.rootObject()->findChild<QObject*>("settings");
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(waitFor([&] { return settings->property("loaded").toBool(); }));
+    // By the scene's tree: a Repeater's items are children of the layout, not of the page.
+    std::function<QQuickItem*(QQuickItem*, const QString&)> find = [&](QQuickItem* in, const QString& name) {
+        for (QQuickItem* child : in->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem* found = find(child, name))
+                return found;
+        }
+        return static_cast<QQuickItem*>(nullptr);
+    };
+    auto control = [&](const QString& name) {
+        QQuickItem* item = find(page.rootObject(), name);
+        if (!item)
+            ADD_FAILURE() << "no " << name.toStdString() << " on the page";
+        static QQuickItem none;
+        return item ? item : &none;
+    };
+    auto click = [&](const QString& name) {
+        QQuickItem* item = control(name);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        ASSERT_TRUE(waitFor([&] { return item->isVisible() && item->width() > 0; })) << name.toStdString();
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&page, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    };
+    auto stored = [](const char* key) {
+        const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(fileBytes(store().path())));
+        return doc.object().value(QLatin1String(key));
+    };
+    EXPECT_EQ(settings->property("styles").toList().size(), 24);
+    EXPECT_TRUE(control("style-mesh")->property("checked").toBool());
+
+    click("style-snow");
+    ASSERT_TRUE(waitFor([&] { return stored("style") == QJsonValue("snow"); })) << "the style was not written";
+    const QVariantList palettes = settings->property("palettes").toList();
+    ASSERT_GT(palettes.size(), 1) << "snow offers colours";
+    const QString other = palettes.last().toMap().value("id").toString();
+    click("palette-" + other);
+    ASSERT_TRUE(waitFor([&] { return stored("palette.snow") == QJsonValue(other); })) << "the colour was not written";
+    QQuickItem* speed = control("speed");
+    ASSERT_NE(speed, nullptr);
+    const QPointF left = speed->mapToScene(QPointF(speed->width() * 0.02, speed->height() / 2));
+    QTest::mouseClick(&page, Qt::LeftButton, Qt::NoModifier, left.toPoint());
+    ASSERT_TRUE(waitFor([&] { return stored("speed").toDouble() < 0.4; })) << "the speed was not written";
+    page.grabWindow().save(QDir::tempPath() + "/glimfen-plasma-config-page.png");
+
+    // Another program's change shows on the page.
+    store().setText("style", "rain");
+    EXPECT_TRUE(waitFor([&] { return control("style-rain")->property("checked").toBool(); }));
+    EXPECT_FALSE(control("style-snow")->property("checked").toBool());
+    EXPECT_TRUE(settings->property("problem").toString().isEmpty()) << settings->property("problem").toString().toStdString();
+}
+
 // A Qt Quick timer ticking every 5 ms on the GUI thread, as plasmashell's animations
 // would: the longest gap between two ticks, and the time lost in gaps over 16 ms (a frame
 // missed), while it lives. Reported, not judged: a loaded machine makes its own gaps.
@@ -338,12 +417,6 @@ void replaceSettings(const std::string& bytes)
     const std::string temp = DefaultsStore::folder() + "/../desktop.json.new";
     std::ofstream(temp, std::ios::binary) << bytes;
     ASSERT_EQ(::rename(temp.c_str(), file.c_str()), 0);
-}
-
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Inside plasmashell the plugin only reads desktop.json, off plasmashell's GUI thread:
