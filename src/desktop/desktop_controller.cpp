@@ -147,7 +147,8 @@ void DesktopController::rebuildWindows()
 
     if (onScreensChanged)
         onScreensChanged();
-    releaseFreedMemory();
+    if (m_platform.trimHeap)
+        releaseFreedMemory();
 }
 
 void DesktopController::applyPrefs()
@@ -163,7 +164,8 @@ void DesktopController::applyPrefs()
             }
         }
         updateRunning();
-        releaseFreedMemory();
+        if (m_platform.trimHeap)
+            releaseFreedMemory();
         return;
     }
     m_budget.configure(0, 1, 1, 1); // the web page has no budget

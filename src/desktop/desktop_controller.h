@@ -45,6 +45,10 @@ struct DesktopPlatform {
     // plugin): the platform has screens (for the strips editor) but shows nothing, and
     // the panel says who draws.
     QString drawnBy;
+    // Freed heap pages are handed back to the system after windows close or the style
+    // changes (malloc_trim). Off inside another program: its heap is not ours, and
+    // trimming a large one holds its GUI thread.
+    bool trimHeap = true;
 
     // A host whose renderers draw with the render device: the native path is taken when
     // the host has a context (given to the device) and the device can run, and the budget

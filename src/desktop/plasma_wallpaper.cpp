@@ -11,6 +11,9 @@
 #include <QScreen>
 #include <QRegularExpression>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "base/foreign_text.h"
 #include "desktop/global_space.h"
 #include "desktop/screen_identity.h"
@@ -120,6 +123,47 @@ void PlasmaWallpaper::use()
         Q_EMIT used(ok);
         refresh();
     });
+}
+
+QString plasmaWallpaperStatusFile()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.startsWith(QLatin1Char('/')))
+        return {};
+    return runtime + QStringLiteral("/glimfen-desktop-wallpaper.status");
+}
+
+void writePlasmaWallpaperStatus(const QString& status)
+{
+    const QString path = plasmaWallpaperStatusFile();
+    if (path.isEmpty())
+        return;
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray temp = file + ".new";
+    const QByteArray bytes = status.toUtf8() + '\n';
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    if (::close(fd) == 0 && written && ::rename(temp.constData(), file.constData()) == 0)
+        return;
+    ::unlink(temp.constData());
+}
+
+void removePlasmaWallpaperStatus()
+{
+    const QString path = plasmaWallpaperStatusFile();
+    if (!path.isEmpty())
+        ::unlink(QFile::encodeName(path).constData());
+}
+
+QString plasmaWallpaperStatus()
+{
+    const QString path = plasmaWallpaperStatusFile();
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return {};
+    return base::foreignText(QString::fromUtf8(f.read(4096))); // plasmashell's process wrote it
 }
 
 namespace {

@@ -66,6 +66,17 @@ private:
     unsigned m_asked = 0; // answers to older questions are dropped
 };
 
+// The plugin's status, for the program's panel: one line in
+// $XDG_RUNTIME_DIR/glimfen-desktop-wallpaper.status, "running" while it can draw, else
+// why it cannot and what to do; no file while no plugin runs. Empty path (and nothing
+// written) without an absolute XDG_RUNTIME_DIR. Writing is bounded (a few bytes on the
+// runtime folder's tmpfs, no flush to disk): the plugin does it on plasmashell's GUI thread.
+QString plasmaWallpaperStatusFile();
+void writePlasmaWallpaperStatus(const QString& status);
+void removePlasmaWallpaperStatus();
+// What the plugin last wrote; empty when there is no file.
+QString plasmaWallpaperStatus();
+
 // The platform while the plugin draws: Qt's screens, windows that never show.
 DesktopPlatform makePlasmaPlatform();
 

@@ -19,7 +19,7 @@ void releaseQtContext()
 std::unique_ptr<ModuleGlContext> ModuleGlContext::create(std::string* why)
 {
     releaseQtContext();
-    std::unique_ptr<render::EglSurfacelessContext> inner = render::EglSurfacelessContext::create(why);
+    std::unique_ptr<render::EglSurfacelessContext> inner = render::EglSurfacelessContext::create(why, render::EglSurfacelessContext::Display::own);
     if (!inner)
         return nullptr;
     std::unique_ptr<ModuleGlContext> c(new ModuleGlContext);

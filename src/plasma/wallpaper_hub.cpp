@@ -1,11 +1,13 @@
 #include "plasma/wallpaper_hub.h"
 
-#include <dlfcn.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include <QDBusConnection>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -15,6 +17,7 @@
 
 #include "desktop/global_space.h"
 #include "desktop/logind_session_source.h"
+#include "desktop/plasma_wallpaper.h"
 #include "desktop/native_renderer.h"
 #include "desktop/power_profiles_source.h"
 #include "desktop/screen_identity.h"
@@ -22,6 +25,8 @@
 #include "desktop/shared_prefs.h"
 #include "plasma/item_view.h"
 #include "plasma/module_context.h"
+#include "plasma/module_files.h"
+#include "plasma/settings_reader.h"
 #include "plasma/wallpaper_item.h"
 #include "render/device.h"
 #include "render/native_background.h"
@@ -37,59 +42,49 @@ namespace {
 
 std::unique_ptr<WallpaperHub> g_hub;
 
-// Our shader source, found from the module's own file: plasmashell is not a program of
-// ours, so the usual search beside the running program does not apply. A module in the
-// build tree reads the source tree's copy.
-std::string moduleShaderSource()
+// The render device on a context of our own, ending its display with it (no one else in
+// plasmashell uses Mesa's surfaceless display); null with the reason in words when there
+// is no device, or its shaders cannot be had: then nothing of it is left.
+ModuleGlContext* startDevice(const std::string& shaderPath, QString* failure)
 {
-    namespace fs = std::filesystem;
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&moduleShaderSource), &info) || !info.dli_fname)
-        return {};
-    std::error_code ec;
-    const fs::path file = fs::weakly_canonical(info.dli_fname, ec);
-    if (ec)
-        return {};
-    const fs::path build = fs::weakly_canonical(GLIMFEN_PLASMA_BUILD_TREE, ec);
-    if (!ec) {
-        const auto rel = file.lexically_relative(build);
-        if (!rel.empty() && *rel.begin() != "..")
-            return GLIMFEN_PLASMA_SOURCE_RESOURCES "/shaders/Shaders.glsl";
+    std::string why;
+    std::unique_ptr<ModuleGlContext> made = ModuleGlContext::create(&why);
+    if (!made) {
+        *failure = QStringLiteral("Glimfen Desktop\u2019s wallpaper cannot draw: there is no OpenGL 3.3 context (%1).")
+                       .arg(QString::fromStdString(why));
+        return nullptr;
     }
-    for (fs::path p = file.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
-        const fs::path candidate = p / "share/glimfen-desktop/shaders/Shaders.glsl";
-        if (fs::is_regular_file(candidate, ec))
-            return candidate.string();
-    }
-    return {};
-}
-
-// The device's context, made once for the process; null when there is none.
-ModuleGlContext* deviceContext()
-{
-    static ModuleGlContext* const context = [] {
-        render::setShaderSourcePath(moduleShaderSource());
-        std::string why;
-        std::unique_ptr<ModuleGlContext> made = ModuleGlContext::create(&why);
-        if (!made) {
-            qCWarning(glimfenWallpaper, "glimfen wallpaper: no OpenGL 3.3 core context (%s): the wallpaper stays dark",
-                      why.c_str());
-            return static_cast<ModuleGlContext*>(nullptr);
-        }
-        auto* held = static_cast<ModuleGlContext*>(render::Device::startWith(std::move(made)));
-        if (!held) {
-            qCWarning(glimfenWallpaper, "glimfen wallpaper: the GPU device could not be set up: the wallpaper stays dark");
-            return held;
-        }
-        if (render::NativeBackground::available())
-            qCInfo(glimfenWallpaper, "glimfen wallpaper: drawing with %s", held->name());
-        else
-            qCWarning(glimfenWallpaper, "glimfen wallpaper: %s: the wallpaper stays still and dark",
-                      render::Device::unavailableReason().c_str());
+    auto* held = static_cast<ModuleGlContext*>(render::Device::startWith(std::move(made)));
+    if (held && render::NativeBackground::available()) {
+        qCInfo(glimfenWallpaper, "glimfen wallpaper: drawing with %s", held->name());
         held->release();
         return held;
-    }();
-    return context;
+    }
+    if (!held) {
+        *failure = QStringLiteral("Glimfen Desktop\u2019s wallpaper cannot draw: the GPU device could not be set up.");
+    } else if (std::error_code ec; shaderPath.empty() || !std::filesystem::is_regular_file(shaderPath, ec) ||
+                                   ::access(shaderPath.c_str(), R_OK) != 0) {
+        *failure = QStringLiteral("Glimfen Desktop\u2019s wallpaper cannot draw: its shader file %1 is missing. "
+                                  "Reinstall Glimfen Desktop.")
+                       .arg(shaderPath.empty() ? QStringLiteral("(share/glimfen-desktop/shaders/Shaders.glsl)")
+                                               : QString::fromStdString(shaderPath));
+    } else {
+        // What went wrong in this run: the source unreadable or the compiler's first message.
+        *failure = QStringLiteral("Glimfen Desktop\u2019s wallpaper cannot draw: %1. Reinstall Glimfen Desktop.")
+                       .arg(QString::fromStdString(render::Device::unavailableReason()));
+    }
+    render::Device::end();
+    return nullptr;
+}
+
+// What changes when a file is replaced, written or removed.
+QString fileStamp(const std::string& path)
+{
+    const QFileInfo f(QString::fromStdString(path));
+    if (!f.exists())
+        return {};
+    return QString::number(f.size()) + QLatin1Char(' ') + QString::number(f.lastModified().toMSecsSinceEpoch()) +
+           QLatin1Char(' ') + QString::number(f.metadataChangeTime().toMSecsSinceEpoch());
 }
 
 class ItemScreens final : public ScreenSource {
@@ -121,7 +116,7 @@ public:
     void close() override
     {
         if (m_item)
-            m_item->showDark();
+            m_item->showPlain();
     }
     // Shown and not minimised: whether windows cover the screen is `covered`'s business
     // (Plasma's desktop window is never covered by windows in the window system's sense:
@@ -165,9 +160,9 @@ void WallpaperHub::add(WallpaperItem& item)
             return placementChanged(item);
     named(g_hub->m_nextID);
     g_hub->m_items.push_back({g_hub->m_nextID++, &item});
+    item.setFailure(g_hub->m_failure);
     g_hub->m_screensChanged();
 }
-
 void WallpaperHub::remove(WallpaperItem& item)
 {
     if (!g_hub)
@@ -202,15 +197,81 @@ WallpaperHub::WallpaperHub() = default;
 
 WallpaperHub::~WallpaperHub()
 {
-    m_controller.reset();
-    if (m_context)
-        m_context->release();
+    m_watcher.reset();
+    m_filesTimer.reset();
+    m_reader.reset();
+    stopRenderer();
+    removePlasmaWallpaperStatus();
 }
 
 void WallpaperHub::start()
 {
-    m_context = deviceContext();
-    m_prefs = std::make_unique<SharedPrefs>(Prefs::shared());
+    render::setShaderSourcePath(moduleResource("shaders/Shaders.glsl"));
+    m_shaderPath = render::shaderSourcePath();
+    m_store = std::make_unique<DefaultsStore>(DefaultsStore::folder() + "/" +
+                                                  DefaultsStore::fileName(DefaultsStore::Domain::desktop),
+                                              StoreFile::Access::readOnly);
+    m_prefsView = std::make_unique<Prefs>(*m_store);
+    m_prefs = std::make_unique<SharedPrefs>(*m_prefsView);
+    m_screensChanged = [] {};
+    m_coverageChanged = [] {};
+    watchFiles();
+    m_reader = std::make_unique<SettingsReader>(m_store->path(), [this](QJsonObject content) {
+        settingsRead(std::move(content));
+    });
+    m_reader->request();
+}
+
+int WallpaperHub::settingsParses() const
+{
+    return m_reader ? m_reader->parses() : 0;
+}
+
+void WallpaperHub::settingsRead(QJsonObject content)
+{
+    m_store->adopt(std::move(content));
+    m_settingsIn = true;
+    if (!m_controller) {
+        startRenderer();
+        return;
+    }
+    m_controller->applyPrefs();
+    for (const ScreenInfo& s : screens())
+        for (auto& w : m_controller->windows())
+            if (w->screenID() == s.displayID) {
+                // A paused renderer draws a frame for new strips: only when they changed.
+                const EdgeStrips strips = m_prefs->strips(s.stableID);
+                if (!(strips == w->strips()))
+                    w->setStrips(strips);
+            }
+    if (m_context)
+        m_context->release();
+}
+
+void WallpaperHub::setFailure(const QString& failure)
+{
+    // One line for each new reason (the wallpaper chosen again with the same fault says nothing).
+    static QString logged;
+    if (!failure.isEmpty() && failure != logged)
+        qCWarning(glimfenWallpaper, "glimfen wallpaper: %s", qUtf8Printable(failure));
+    logged = failure;
+    m_failure = failure;
+    for (const Entry& e : m_items)
+        if (e.item)
+            e.item->setFailure(failure);
+    writePlasmaWallpaperStatus(failure.isEmpty() ? QStringLiteral("running") : failure);
+}
+
+void WallpaperHub::startRenderer()
+{
+    if (m_controller || !m_settingsIn)
+        return;
+    QString failure;
+    m_shaderStamp = fileStamp(m_shaderPath);
+    m_context = startDevice(m_shaderPath, &failure);
+    setFailure(failure);
+    if (!m_context)
+        return;
 
     DesktopPlatform p;
     auto itemScreens = std::make_unique<ItemScreens>(*this);
@@ -234,17 +295,17 @@ void WallpaperHub::start()
     p.makeHost = [this](const ScreenInfo& s) -> std::unique_ptr<WindowHost> {
         return std::make_unique<ItemHost>(item(s.displayID), s.geometry);
     };
-    p.useRenderDevice(m_context != nullptr);
+    p.useRenderDevice(true);
+    // plasmashell's heap is not ours to trim, and trimming a large one takes its GUI thread long.
+    p.trimHeap = false;
     ModuleGlContext* const context = m_context;
-    if (context)
-        p.makeRenderer = [context](WindowHost& host) -> std::unique_ptr<BackgroundRenderer> {
-            auto* h = dynamic_cast<ItemHost*>(&host);
-            if (!h || !h->item())
-                return nullptr;
-            return std::make_unique<NativeRenderer>(std::make_unique<ItemView>(*h->item(), *context));
-        };
-    // No page to fall back to here: an item whose renderer cannot run stays dark (the
-    // reason was logged once with the device).
+    p.makeRenderer = [context](WindowHost& host) -> std::unique_ptr<BackgroundRenderer> {
+        auto* h = dynamic_cast<ItemHost*>(&host);
+        if (!h || !h->item())
+            return nullptr;
+        return std::make_unique<NativeRenderer>(std::make_unique<ItemView>(*h->item(), *context));
+    };
+    // No page to fall back to here.
     p.makePage = [](WindowHost&) { return std::unique_ptr<WebPage>(); };
 
     m_controller = std::make_unique<DesktopController>(*m_prefs, std::move(p));
@@ -253,10 +314,19 @@ void WallpaperHub::start()
             if (WallpaperItem* i = item(s.displayID))
                 i->setScreenId(s.stableID);
     };
-    watchStore();
     m_controller->start();
-    if (m_context)
-        m_context->release();
+    m_context->release();
+}
+
+void WallpaperHub::stopRenderer()
+{
+    m_screensChanged = [] {};
+    m_coverageChanged = [] {};
+    m_controller.reset(); // the renderers and everything they made with the device
+    if (m_context) {
+        m_context = nullptr;
+        render::Device::end(); // the device, its context and display, and the driver's threads
+    }
 }
 
 std::vector<ScreenInfo> WallpaperHub::screens() const
@@ -301,6 +371,8 @@ WallpaperItem* WallpaperHub::item(std::uint32_t displayID) const
 
 const char* WallpaperHub::stillness(const WallpaperItem& item)
 {
+    if (!m_controller)
+        return m_failure.isEmpty() ? "not started" : "cannot draw";
     for (const Entry& e : m_items) {
         if (e.item != &item)
             continue;
@@ -322,43 +394,45 @@ const char* WallpaperHub::stillness(const WallpaperItem& item)
     return "no renderer";
 }
 
-void WallpaperHub::watchStore()
+void WallpaperHub::watchFiles()
 {
     if (!m_watcher) {
         m_watcher = std::make_unique<QFileSystemWatcher>();
-        m_storeTimer = std::make_unique<QTimer>();
-        m_storeTimer->setSingleShot(true);
-        m_storeTimer->setInterval(50); // a burst of writes is one change
-        QObject::connect(m_storeTimer.get(), &QTimer::timeout, [this] { storeChanged(); });
-        auto later = [this] { m_storeTimer->start(); };
+        m_filesTimer = std::make_unique<QTimer>();
+        m_filesTimer->setSingleShot(true);
+        m_filesTimer->setInterval(50); // a burst of writes is one change
+        QObject::connect(m_filesTimer.get(), &QTimer::timeout, [this] { filesChanged(); });
+        auto later = [this] { m_filesTimer->start(); };
         QObject::connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, later);
         QObject::connect(m_watcher.get(), &QFileSystemWatcher::fileChanged, later);
     }
-    // The store replaces its file by renaming a new one over it: the folder is watched
-    // (made when missing, as the store's first write would), and the file while it exists.
+    // The store replaces its file by renaming a new one over it, and an installation the
+    // shader file: the folders are watched, and the files while they exist. The settings
+    // folder is not made here (a guest makes nothing in the user's folders): while it is
+    // missing its parent is watched.
     const QString folder = QString::fromStdString(DefaultsStore::folder());
     const QString file = folder + QLatin1Char('/') + QLatin1String(DefaultsStore::fileName(DefaultsStore::Domain::desktop));
-    QDir().mkpath(folder);
-    if (!m_watcher->directories().contains(folder))
-        m_watcher->addPath(folder);
-    if (!m_watcher->files().contains(file) && QFile::exists(file))
-        m_watcher->addPath(file);
+    const QString parent = folder.left(folder.lastIndexOf(QLatin1Char('/')));
+    const QString shader = QString::fromStdString(m_shaderPath);
+    const bool haveFolder = QFileInfo(folder).isDir();
+    QStringList paths{haveFolder ? folder : parent, file};
+    if (!shader.isEmpty())
+        paths << shader << shader.left(shader.lastIndexOf(QLatin1Char('/')));
+    // The parent (~/.config, busy with every program's settings) only until the folder is there.
+    if (haveFolder && m_watcher->directories().contains(parent))
+        m_watcher->removePath(parent);
+    for (const QString& p : paths)
+        if (!m_watcher->files().contains(p) && !m_watcher->directories().contains(p) && QFileInfo::exists(p))
+            m_watcher->addPath(p);
 }
 
-void WallpaperHub::storeChanged()
+void WallpaperHub::filesChanged()
 {
-    watchStore();
-    m_controller->applyPrefs();
-    for (const ScreenInfo& s : screens())
-        for (auto& w : m_controller->windows())
-            if (w->screenID() == s.displayID) {
-                // A paused renderer draws a frame for new strips: only when they changed.
-                const EdgeStrips strips = m_prefs->strips(s.stableID);
-                if (!(strips == w->strips()))
-                    w->setStrips(strips);
-            }
-    if (m_context)
-        m_context->release();
+    watchFiles();
+    m_reader->request(); // a change of the settings tries a renderer that failed again
+    // So does a shader file put back or replaced.
+    if (!m_failure.isEmpty() && !m_controller && fileStamp(m_shaderPath) != m_shaderStamp)
+        startRenderer();
 }
 
 } // namespace glimfen::plasma

@@ -8,7 +8,15 @@
 // whoever changes it (the panel, the strips editor, `glimfen-desktop defaults write`),
 // the items follow at once.
 //
-// Made with the first item and gone with the last. Main (GUI) thread only.
+// A guest in plasmashell: the settings are only read, on a thread of their own
+// (SettingsReader), never locked, moved aside or written; the renderers start once the
+// first reading is in. Made with the first item and gone with the last, and with it
+// everything it started: the controller, the render device and its EGL context and
+// display (the driver's threads), the reader's thread, the watcher. A renderer that
+// cannot start (no GL context, a shader file missing or not compiling) leaves the items
+// showing a plain colour, says why in the status (failure(), and the status file the
+// program reads: desktop/plasma_wallpaper.h), and is tried again when the settings or
+// the shader file change. Main (GUI) thread only.
 
 #include <cstdint>
 #include <memory>
@@ -21,15 +29,19 @@
 #include "desktop/desktop_controller.h"
 
 class QFileSystemWatcher;
+class QJsonObject;
 class QTimer;
 
 namespace glimfen {
+class DefaultsStore;
+class Prefs;
 class SharedPrefs;
 }
 
 namespace glimfen::plasma {
 
 class ModuleGlContext;
+class SettingsReader;
 class WallpaperItem;
 
 class WallpaperHub {
@@ -49,9 +61,14 @@ public:
     WallpaperHub(const WallpaperHub&) = delete;
     WallpaperHub& operator=(const WallpaperHub&) = delete;
 
-    DesktopController& controller() { return *m_controller; }
+    // Absent before the first reading of the settings, and while the renderer cannot run.
+    DesktopController* controller() { return m_controller.get(); }
     // Why the item stands still, in words ("paused", "covered", ...), or "running".
     const char* stillness(const WallpaperItem& item);
+    // Why nothing can be drawn, in a sentence with what to do; empty while drawing can go on.
+    const QString& failure() const { return m_failure; }
+    // Times the settings file was parsed since the hub was made.
+    int settingsParses() const;
 
     // The items as the controller's screens; whether one on this geometry is covered.
     std::vector<ScreenInfo> screens() const;
@@ -61,8 +78,13 @@ public:
 private:
     WallpaperHub();
     void start();
-    void watchStore();
-    void storeChanged();
+    // The device and the controller, when the settings have been read and none runs yet.
+    void startRenderer();
+    void stopRenderer();
+    void setFailure(const QString& failure);
+    void watchFiles();
+    void filesChanged();
+    void settingsRead(QJsonObject content);
 
     struct Entry {
         std::uint32_t id;
@@ -71,11 +93,18 @@ private:
     std::vector<Entry> m_items;
     std::uint32_t m_nextID = 1;
     ModuleGlContext* m_context = nullptr; // owned by the render device
+    std::unique_ptr<DefaultsStore> m_store; // read-only: its content is the reader's
+    std::unique_ptr<Prefs> m_prefsView;
     std::unique_ptr<SharedPrefs> m_prefs;
+    std::unique_ptr<SettingsReader> m_reader;
+    bool m_settingsIn = false;
+    std::string m_shaderPath;
+    QString m_shaderStamp; // the shader file when the renderer was last tried
+    QString m_failure;
     std::unique_ptr<DesktopController> m_controller;
     std::function<void()> m_screensChanged, m_coverageChanged;
     std::unique_ptr<QFileSystemWatcher> m_watcher;
-    std::unique_ptr<QTimer> m_storeTimer;
+    std::unique_ptr<QTimer> m_filesTimer;
 };
 
 } // namespace glimfen::plasma

@@ -41,6 +41,38 @@ void WallpaperItem::setScreenId(const QString& id)
     emit screenIdChanged();
 }
 
+void WallpaperItem::setFailure(const QString& failure)
+{
+    if (failure == m_failure)
+        return;
+    m_failure = failure;
+    emit failureChanged();
+}
+
+int WallpaperItem::settingsParses() const
+{
+    const WallpaperHub* hub = WallpaperHub::instance();
+    return hub ? hub->settingsParses() : 0;
+}
+
+QColor WallpaperItem::plainColor() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_plainColour;
+}
+
+void WallpaperItem::setPlainColor(const QColor& colour)
+{
+    {
+        QMutexLocker lock(&m_lock);
+        if (colour == m_plainColour)
+            return;
+        m_plainColour = colour;
+    }
+    emit plainColorChanged();
+    update();
+}
+
 void WallpaperItem::setRunning(bool running)
 {
     if (running == m_running)
@@ -58,43 +90,45 @@ void WallpaperItem::showFrame(QImage frame)
     {
         QMutexLocker lock(&m_lock);
         m_pending = std::move(frame);
-        m_dark = false;
+        m_plain = false;
     }
     ++m_frames;
     update();
 }
 
-void WallpaperItem::showDark()
+void WallpaperItem::showPlain()
 {
     {
         QMutexLocker lock(&m_lock);
         m_pending = QImage();
-        m_dark = true;
+        m_plain = true;
     }
     update();
 }
 
 QSGNode* WallpaperItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
-    // A dark rectangle under the frame, which it shows alone while there is none.
+    // A plain rectangle under the frame, which it shows alone while there is none.
     auto* root = static_cast<QSGSimpleRectNode*>(old);
-    if (!root) {
+    if (!root)
         root = new QSGSimpleRectNode;
-        root->setColor(Qt::black);
-    }
     const QRectF bounds = boundingRect();
     root->setRect(bounds);
 
     QImage picture;
-    bool dark;
+    bool plain;
+    QColor colour;
     {
         QMutexLocker lock(&m_lock);
         picture = std::move(m_pending);
         m_pending = QImage();
-        dark = m_dark;
+        plain = m_plain;
+        colour = m_plainColour;
     }
+    if (root->color() != colour)
+        root->setColor(colour);
     auto* frame = static_cast<QSGSimpleTextureNode*>(root->firstChild());
-    if (dark) {
+    if (plain) {
         if (frame) {
             root->removeChildNode(frame);
             delete frame;
@@ -104,12 +138,17 @@ QSGNode* WallpaperItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     if (!picture.isNull() && window()) {
         if (QSGTexture* texture = window()->createTextureFromImage(picture)) {
             if (!frame) {
+                // Given its texture before it joins the tree: the software renderer reads
+                // the texture of every node it is told of.
                 frame = new QSGSimpleTextureNode;
                 frame->setOwnsTexture(true);
                 frame->setFiltering(QSGTexture::Linear);
+                frame->setTexture(texture);
+                frame->setRect(bounds);
                 root->appendChildNode(frame);
+            } else {
+                frame->setTexture(texture);
             }
-            frame->setTexture(texture);
         }
     }
     if (frame)

@@ -2,14 +2,15 @@
 // The QML type Wallpaper (import com.glimfen.wallpaper): one screen's animated background
 // in another program's Qt Quick scene, plasmashell's desktop in particular. It shows
 // the frames of the renderer that the module's desktop controller (WallpaperHub) runs for
-// its screen, and a still dark picture when there is none (before the first frame, or
-// when the renderer cannot run). Frames reach the scene graph as textures made from the
+// its screen, and a plain neutral colour when there is none (before the first frame, or
+// when the renderer cannot run: `failure` then says why). Frames reach the scene graph as textures made from the
 // pictures the renderer read back: the scene graph's context and state are never touched.
 //
 // QML tells it one thing: whether a window covers its screen (`covered`), which Plasma's
 // task manager knows; the rest (the settings in desktop.json, the screen's own strips,
 // the user's pause, locked session, sleeping screens) the controller finds by itself.
 
+#include <QColor>
 #include <QImage>
 #include <QMutex>
 #include <QQuickItem>
@@ -24,8 +25,14 @@ class WallpaperItem : public QQuickItem {
     Q_PROPERTY(bool covered READ covered WRITE setCovered NOTIFY coveredChanged)
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
     Q_PROPERTY(QString screenId READ screenId NOTIFY screenIdChanged)
+    // Why nothing can be drawn, in a sentence with what to do; empty while drawing can go on.
+    Q_PROPERTY(QString failure READ failure NOTIFY failureChanged)
+    // The colour shown while there is no frame.
+    Q_PROPERTY(QColor plainColor READ plainColor WRITE setPlainColor NOTIFY plainColorChanged)
     // Frames shown so far (read by tests; not for bindings).
     Q_PROPERTY(qint64 frames READ frames)
+    // Times the settings file was parsed while the module's items lived (read by tests).
+    Q_PROPERTY(int settingsParses READ settingsParses)
 
 public:
     explicit WallpaperItem(QQuickItem* parent = nullptr);
@@ -37,22 +44,31 @@ public:
     bool running() const { return m_running; }
     // The stable id of the screen (the key of its stored strips); empty before it has one.
     QString screenId() const { return m_screenId; }
+    QString failure() const { return m_failure; }
+    QColor plainColor() const;
+    void setPlainColor(const QColor& colour);
+    // A dark neutral grey: what a desktop shows with nothing on it.
+    static constexpr QRgb neutralColour = 0xff3b4045;
 
     // Frames shown so far.
     qint64 frames() const { return m_frames; }
+    int settingsParses() const;
 
     // For the hub and the view.
     void setScreenId(const QString& id);
     void setRunning(bool running);
+    void setFailure(const QString& failure);
     // A frame read back (top row first), shown at the next scene-graph update.
     void showFrame(QImage frame);
-    // Back to the still dark picture.
-    void showDark();
+    // Back to the plain colour.
+    void showPlain();
 
 signals:
     void coveredChanged();
     void runningChanged();
     void screenIdChanged();
+    void failureChanged();
+    void plainColorChanged();
     // The item's window, its visibility or its screen changed.
     void placementChanged();
 
@@ -67,14 +83,16 @@ private:
     bool m_covered = false;
     bool m_running = false;
     QString m_screenId;
+    QString m_failure;
     qint64 m_frames = 0;
     bool m_registered = false;
     QMetaObject::Connection m_screenConnection, m_exposeConnection;
 
     // Handed from the GUI thread to the scene graph's (render) thread.
-    QMutex m_lock;
+    mutable QMutex m_lock;
     QImage m_pending;
-    bool m_dark = true;
+    bool m_plain = true;
+    QColor m_plainColour = QColor::fromRgb(neutralColour);
 };
 
 } // namespace glimfen::plasma

@@ -12,7 +12,8 @@ namespace {
 
 std::mutex g_deviceMutex;
 bool g_deviceTried = false;
-// Never destroyed: the device lives until the process ends, like the context it owns.
+// Destroyed only by end(): otherwise the device lives until the process ends, like the
+// context it owns.
 Device* g_device = nullptr;
 std::unique_ptr<GlContext> g_hostContext;
 
@@ -68,6 +69,22 @@ GlContext* Device::startWith(std::unique_ptr<GlContext> context)
         return nullptr;
     Device* d = shared();
     return d ? d->m_context.get() : nullptr;
+}
+
+void Device::end()
+{
+    Device* gone = nullptr;
+    {
+        std::lock_guard lock(g_deviceMutex);
+        gone = g_device;
+    }
+    // Outside the lock, and while shared() still finds it: the destructor makes its
+    // context current, and the resources it lets go delete their objects through it.
+    delete gone;
+    std::lock_guard lock(g_deviceMutex);
+    g_device = nullptr;
+    g_deviceTried = false;
+    g_hostContext.reset();
 }
 
 bool Device::available()

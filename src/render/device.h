@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide GPU device: one GL 3.3 core context (see gl_context.h), the compiled
 // shader library, the pipeline cache and the placeholder texture, all made on first use
-// and kept for the life of the process. It is also the thin layer through which the
+// and kept for the life of the process, or until end() (a host inside another program). It is also the thin layer through which the
 // renderer draws: every GL call of the render layer is in the device's files
 // (device.cpp with gpu_resources.h, shader_library.cpp, egl_context.cpp); the renderer's
 // frame logic only asks for resources and encodes passes here. Window views hand it their
@@ -58,8 +58,14 @@ public:
     // useContext(), then the device made with that context. Returns the context as the
     // device holds it, or nullptr when there is no device with it: the device was made
     // before (the context was dropped), or could not be set up with it (the device and
-    // the context are gone). The device and its context live until the process ends.
+    // the context are gone). The device and its context live until the process ends, or
+    // until end().
     static GlContext* startWith(std::unique_ptr<GlContext> context);
+    // Destroys the device, its shader library and its context, for a host that lives in
+    // another program and leaves it as it found it. Every resource made with the device
+    // (renderers, pipelines, textures) must be gone before. Afterwards the device can be
+    // made again (startWith, shared()), its shader source read afresh.
+    static void end();
 
     ~Device() override;
 

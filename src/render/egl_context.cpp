@@ -10,7 +10,14 @@
 
 namespace glimfen::render {
 
-std::unique_ptr<EglSurfacelessContext> EglSurfacelessContext::create(std::string* why)
+std::string currentContextName(const std::string& kind)
+{
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return kind + ": " + (renderer ? renderer : "?") + ", " + (version ? version : "?");
+}
+
+std::unique_ptr<EglSurfacelessContext> EglSurfacelessContext::create(std::string* why, Display use)
 {
     auto fail = [&](const char* reason) {
         if (why)
@@ -58,9 +65,8 @@ std::unique_ptr<EglSurfacelessContext> EglSurfacelessContext::create(std::string
     std::unique_ptr<EglSurfacelessContext> c(new EglSurfacelessContext);
     c->m_display = display;
     c->m_context = context;
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    c->m_name = std::string("EGL surfaceless: ") + (renderer ? renderer : "?") + ", " + (version ? version : "?");
+    c->m_ownDisplay = use == Display::own;
+    c->m_name = currentContextName("EGL surfaceless");
     return c;
 }
 
@@ -69,8 +75,10 @@ EglSurfacelessContext::~EglSurfacelessContext()
     if (eglGetCurrentContext() == m_context)
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(m_display, m_context);
-    // The display is left initialised: EGL displays are shared process-wide and another
-    // user (a Qt host on EGL, say) may still hold it.
+    // A shared display is left initialised: another user (a Qt host on EGL, say) may
+    // still hold it.
+    if (m_ownDisplay)
+        eglTerminate(m_display);
 }
 
 bool EglSurfacelessContext::makeCurrent()

@@ -19,6 +19,8 @@
 //    never assumes which context it runs on (GL calls go through glvnd's libOpenGL,
 //    which dispatches to whichever context is current, GLX or EGL).
 
+#include <string>
+
 namespace glimfen::render {
 
 class GlContext {
@@ -32,5 +34,12 @@ public:
     // A short description for logs ("EGL surfaceless: llvmpipe ...").
     virtual const char* name() const = 0;
 };
+
+// The name a context gives itself, from the context current on this thread: "<kind>:
+// <GL_RENDERER>, <GL_VERSION>" ("EGL on Wayland: llvmpipe (LLVM 15.0.6, 256 bits), 4.5
+// (Core Profile) Mesa 22.3.6"). The CPU budget tells a software rasterizer by the words of
+// GL_RENDERER in it (Device::software()); a window system's vendor string ("Mesa
+// Project") never says which driver draws.
+std::string currentContextName(const std::string& kind);
 
 } // namespace glimfen::render

@@ -83,7 +83,7 @@ DefaultsStore& DefaultsStore::shared(Domain domain)
     return *desktop;
 }
 
-DefaultsStore::DefaultsStore(std::string path) : m_file(std::move(path))
+DefaultsStore::DefaultsStore(std::string path, StoreFile::Access access) : m_file(std::move(path), access)
 {
     std::lock_guard lock(registryMutex());
     registry().push_back(this);
@@ -263,6 +263,11 @@ QTimer* DefaultsStore::timer()
 
 void DefaultsStore::changed()
 {
+    if (m_file.readOnly()) {
+        m_file.write(m_pending); // says once that nothing is saved
+        m_pending.clear();
+        return;
+    }
     QTimer* t = m_delay.count() > 0 ? timer() : nullptr;
     if (!t) {
         flush();

@@ -47,13 +47,17 @@ public:
     static DefaultsStore& shared(Domain domain);
 
     // A store over the file at `path`; its folder is created on the first write. Writes go
-    // to disk at once until setWriteDelay says otherwise.
-    explicit DefaultsStore(std::string path);
+    // to disk at once until setWriteDelay says otherwise. A read-only store (code inside
+    // another program) never touches the file: its reads see what adopt() gave it last,
+    // and its writes are dropped (one log line).
+    explicit DefaultsStore(std::string path, StoreFile::Access access = StoreFile::Access::readWrite);
     ~DefaultsStore();
     DefaultsStore(const DefaultsStore&) = delete;
     DefaultsStore& operator=(const DefaultsStore&) = delete;
 
     const std::string& path() const { return m_file.path(); }
+    // A read-only store's content from now on (a StoreReader's reading of its file).
+    void adopt(QJsonObject content) { m_file.adopt(std::move(content)); }
 
     // Typed reads. Each is absent when the key is missing or its value is not of the type.
     // The stored value, whatever it is.

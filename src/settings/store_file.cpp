@@ -159,7 +159,7 @@ std::string utcStamp()
 } // namespace
 
 
-StoreFile::StoreFile(std::string path) : m_path(std::move(path)) {}
+StoreFile::StoreFile(std::string path, Access access) : m_path(std::move(path)), m_access(access) {}
 
 StoreFile::Stamp StoreFile::stampOf(const struct stat& st)
 {
@@ -173,8 +173,15 @@ std::string StoreFile::lockPathFor(const std::string& realPath)
 
 const QJsonObject& StoreFile::content() const
 {
-    refresh();
+    if (m_access == Access::readWrite)
+        refresh();
     return m_disk;
+}
+
+void StoreFile::adopt(QJsonObject content)
+{
+    m_disk = std::move(content);
+    m_loaded = true;
 }
 
 std::optional<QJsonObject> StoreFile::parse(const QByteArray& bytes)
@@ -423,6 +430,12 @@ bool StoreFile::write(const Changes& changes, int waitMs)
 {
     if (changes.empty())
         return true;
+    if (m_access == Access::readOnly) {
+        if (!m_reportedBusy)
+            logLine(m_path + " is only read here; settings not saved");
+        m_reportedBusy = true;
+        return false;
+    }
     const std::string file = target();
     if (file.empty())
         return false; // a link that leads nowhere: reported once, nothing is written
@@ -496,6 +509,57 @@ bool StoreFile::writeFile(const std::string& file, const QJsonObject& content) c
     m_stamp = stampOf(w.written);
     m_loaded = true;
     return true;
+}
+
+std::optional<QJsonObject> StoreReader::readIfChanged()
+{
+    using Status = base::BoundedRead::Status;
+    struct stat st{};
+    const StoreFile::Stamp now = ::stat(m_path.c_str(), &st) == 0 ? StoreFile::stampOf(st) : StoreFile::Stamp{};
+    // An unchanged stamp is trusted unless the last reading was taken so soon after a
+    // change that another one may share its stamp; then the bytes tell.
+    if (m_read && now == m_stamp && !m_racy)
+        return std::nullopt;
+    const bool first = !m_read;
+    m_read = true;
+    m_racy = false;
+    const base::BoundedRead read = base::readBounded(m_path, kMaxFileSize);
+    if (read.status == Status::missing) {
+        const bool changed = first || m_hash != 0;
+        m_stamp = StoreFile::Stamp{};
+        m_hash = 0; // an absent file reads as an empty one
+        m_reported = false;
+        return changed ? std::optional<QJsonObject>(QJsonObject()) : std::nullopt;
+    }
+    if (read.status != Status::ok) {
+        if (!m_reported)
+            logLine(read.status == Status::tooLarge     ? m_path + " is too large to be a settings file; using what was last read"
+                    : read.status == Status::notRegular ? m_path + " is not a regular file; using what was last read"
+                                                        : "cannot read " + m_path + " (" + errorText(read.error) +
+                                                              "); using what was last read");
+        m_reported = true;
+        m_stamp = now;
+        return first ? std::optional<QJsonObject>(QJsonObject()) : std::nullopt;
+    }
+    const StoreFile::Stamp stamp = StoreFile::stampOf(read.st);
+    const std::size_t hash = std::hash<std::string_view>{}(read.bytes) | 1; // never 0, the absent file's
+    m_stamp = stamp;
+    m_racy = nowNs() - stamp.mtimeNs < kRacyNs;
+    if (!first && hash == m_hash)
+        return std::nullopt;
+    m_hash = hash;
+    ++m_parses;
+    const QByteArray bytes = QByteArray::fromRawData(read.bytes.data(), qsizetype(read.bytes.size()));
+    if (std::optional<QJsonObject> parsed = StoreFile::parse(bytes)) {
+        m_reported = false;
+        return parsed;
+    }
+    QJsonObject recovered = StoreFile::recover(bytes);
+    if (!m_reported)
+        logLine(m_path + " does not parse; using the " + std::to_string(recovered.size()) +
+                (recovered.size() == 1 ? " key" : " keys") + " that could be read from it and leaving it as it is");
+    m_reported = true;
+    return recovered;
 }
 
 } // namespace glimfen

@@ -17,6 +17,11 @@
 //
 // The lock is waited for about two seconds at most (lockWait): a stopped or stuck
 // process holding it makes a write fail, not hang; the caller keeps the changes.
+//
+// A read-only StoreFile (Access::readOnly) is for code that runs inside another program
+// (the Plasma wallpaper plugin in plasmashell): it never reads the disk itself, never
+// locks, moves aside or writes the file; its content is what adopt() gave it last, read
+// by a StoreReader (below), typically on a thread of its own.
 
 #include <cstdint>
 #include <map>
@@ -36,15 +41,21 @@ class StoreFile {
 public:
     // Changes to write: a key with a value sets it, a key without one removes it.
     using Changes = std::map<std::string, std::optional<QJsonValue>>;
+    enum class Access { readWrite, readOnly };
 
-    explicit StoreFile(std::string path);
+    explicit StoreFile(std::string path, Access access = Access::readWrite);
     const std::string& path() const { return m_path; }
+    bool readOnly() const { return m_access == Access::readOnly; }
 
-    // The file's content now (read again only when the file changed).
+    // The file's content now (read again only when the file changed); for a read-only
+    // file, what adopt() gave last (empty before the first).
     const QJsonObject& content() const;
+    // A read-only file's content from now on (a StoreReader's reading of the file).
+    void adopt(QJsonObject content);
     // Merges the changes into the file as it is on disk now and writes it; false when that
     // could not be done, and then nothing was written. A failure is logged once however
     // often the same write fails in a row. waitMs bounds the wait for another process's lock.
+    // A read-only file writes nothing (one log line the first time).
     bool write(const Changes& changes, int waitMs = lockWaitMs);
 
     // The top-level object of a store file's bytes, or absent when they are not one.
@@ -60,7 +71,7 @@ public:
     // The lock file a writer of `realPath` (the file itself, not a link to it) takes.
     static std::string lockPathFor(const std::string& realPath);
 
-private:
+    // What stat says of a file: another process replaced or changed it when this differs.
     struct Stamp {
         bool exists = false;
         dev_t dev = 0;
@@ -69,8 +80,10 @@ private:
         std::int64_t mtimeNs = 0;
         bool operator==(const Stamp&) const = default;
     };
-    enum class Load { ok, unreadable, changed };
     static Stamp stampOf(const struct stat& st);
+
+private:
+    enum class Load { ok, unreadable, changed };
 
     // The file that reads and writes go to: the path itself, or the file a link at the
     // path leads to; empty (with the reason logged once) when a link leads nowhere.
@@ -88,6 +101,7 @@ private:
     void failed(const std::string& line) const;
 
     std::string m_path;
+    Access m_access = Access::readWrite;
     // The file's content as last read or written, and the stamp of that file.
     mutable QJsonObject m_disk;
     mutable Stamp m_stamp;
@@ -96,6 +110,34 @@ private:
     mutable bool m_reportedBusy = false;
     // The last write failure logged, until a write succeeds.
     mutable std::string m_lastFailure;
+};
+
+// Reads a store file for a process that must never write, lock or wait for it: no lock is
+// taken, nothing is moved aside or written, nothing sleeps, and the bytes are parsed once
+// per change of what the file holds. A file that does not parse gives the members
+// recover() finds in it (one log line for each such file); a missing file, or a link that
+// leads nowhere, an empty object; a file that cannot be read (or a folder, a pipe, a file
+// larger than any store file) leaves the last reading in place (one log line). One thread
+// at a time per reader; any thread.
+class StoreReader {
+public:
+    explicit StoreReader(std::string path) : m_path(std::move(path)) {}
+    const std::string& path() const { return m_path; }
+
+    // The file's content when it differs from the last one returned (the first call
+    // always returns one), else absent.
+    std::optional<QJsonObject> readIfChanged();
+    // Times the bytes were parsed so far.
+    int parses() const { return m_parses; }
+
+private:
+    std::string m_path;
+    bool m_read = false;
+    StoreFile::Stamp m_stamp;
+    std::size_t m_hash = 0;
+    bool m_racy = false; // the last reading's stamp may hide a change made right after it
+    bool m_reported = false;
+    int m_parses = 0;
 };
 
 } // namespace glimfen

@@ -1,10 +1,12 @@
-// The wallpaper tests' process: a private settings folder (XDG_CONFIG_HOME) made before
-// anything reads the store, a GUI application whose Qt Quick draws in software, and, for
-// the fault case, a shader source that does not compile.
+// The wallpaper tests' process: a private settings folder (XDG_CONFIG_HOME) and runtime
+// folder (XDG_RUNTIME_DIR, where the plugin leaves its status) made before anything reads
+// them, a GUI application whose Qt Quick draws in software, and, for the fault case, a
+// shader source that is not there yet (GLIMFEN_SHADERS names a file in a folder that
+// does not exist).
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -16,14 +18,12 @@ int main(int argc, char** argv)
     if (!home.isValid())
         return 2;
     setenv("XDG_CONFIG_HOME", home.path().toLocal8Bit().constData(), 1);
-    if (std::getenv("GLIMFEN_TEST_BROKEN_SHADERS")) {
-        // The real source with a line that is not GLSL at its end (in its last function).
-        const std::string broken = home.path().toStdString() + "/Shaders.glsl";
-        std::ifstream in(GLIMFEN_SOURCE_DIR "/resources/shaders/Shaders.glsl");
-        std::ofstream out(broken);
-        out << in.rdbuf() << "\nthis is not GLSL;\n";
-        setenv("GLIMFEN_SHADERS", broken.c_str(), 1);
-    }
+    const QString runtime = home.filePath("run");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit().constData(), 1);
+    if (std::getenv("GLIMFEN_TEST_MISSING_SHADERS"))
+        setenv("GLIMFEN_SHADERS", home.filePath("shaders/Shaders.glsl").toLocal8Bit().constData(), 1);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

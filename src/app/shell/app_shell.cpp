@@ -143,8 +143,13 @@ public:
         if (plasma && plasma->state() == PlasmaWallpaper::State::noShell)
             return {QStringLiteral("Plasma\u2019s shell does not answer (%1): Glimfen Desktop shows once it is "
                                    "Plasma\u2019s wallpaper").arg(plasma->error())};
-        if (!m_controller.drawnBy().isEmpty())
+        if (!m_controller.drawnBy().isEmpty()) {
+            // The plugin's own word when it cannot draw (a shader file missing, no GL).
+            const QString plugin = plasmaWallpaperStatus();
+            if (!plugin.isEmpty() && plugin != QLatin1String("running"))
+                return {plugin};
             return {m_controller.drawnBy()};
+        }
         QStringList lines = stillReasonLines(m_controller);
         if (!m_controller.hostNote().isEmpty())
             lines.append(m_controller.hostNote());

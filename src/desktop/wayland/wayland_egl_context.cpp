@@ -41,10 +41,7 @@ std::unique_ptr<WaylandEglContext> WaylandEglContext::create(wl_display* wl, std
     c->m_display = display;
     c->m_config = config;
     c->m_context = context;
-    const char* vendor = eglQueryString(display, EGL_VENDOR);
-    const char* version = eglQueryString(display, EGL_VERSION);
-    c->m_name = std::string("EGL on Wayland (") + (vendor ? vendor : "?") + " " + (version ? version : "?") +
-                "), OpenGL 3.3 core";
+    c->m_name = render::currentContextName("EGL on Wayland");
     return c;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include <GL/glcorearb.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -13,6 +14,10 @@
 
 #include "desktop/wayland/layer_surface_host.h"
 #include "desktop/wayland/wayland_connection.h"
+#include "desktop/wayland/wayland_egl_context.h"
+#include "render/device.h"
+
+extern "C" const GLubyte* glGetString(GLenum name);
 
 namespace glimfen {
 namespace {
@@ -74,6 +79,31 @@ TEST(LayerSurfaceSession, ASurfaceTheCompositorClosesIsMadeAgainABoundedNumberOf
     // Closed by us, it stays closed.
     host.close();
     EXPECT_FALSE(spinUntil([&] { return host.isExposed(); }, 1500));
+}
+
+// The CPU budget finds a software rasterizer by the context's name: on the compositor's
+// connection, that name carries the driver's GL_RENDERER (llvmpipe on a machine without
+// a GPU), not the EGL vendor's.
+TEST(LayerSurfaceSession, TheEglContextIsNamedByItsGlRenderer)
+{
+    if (!std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no Wayland session";
+    int argc = 1;
+    char name0[] = "layer_surface_session";
+    char* argv[] = {name0, nullptr};
+    QCoreApplication app(argc, argv);
+    QString why;
+    const std::shared_ptr<WaylandConnection> connection = WaylandConnection::open(&why);
+    ASSERT_TRUE(connection) << why.toStdString();
+    std::string reason;
+    const std::unique_ptr<WaylandEglContext> context = WaylandEglContext::create(connection->display(), &reason);
+    ASSERT_TRUE(context) << reason;
+    ASSERT_TRUE(context->makeCurrent());
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    ASSERT_NE(renderer, nullptr);
+    const std::string name = context->name();
+    EXPECT_NE(name.find(renderer), std::string::npos) << name << " does not name " << renderer;
+    EXPECT_EQ(render::Device::isSoftwareRenderer(name), render::Device::isSoftwareRenderer(renderer)) << name;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The wallpaper: Glimfen Desktop's animated background on this screen. What it shows is
-// set in Glimfen Desktop's panel (and its strips editor); nothing is configured here.
+// set in Glimfen Desktop's panel (and its strips editor), or on this wallpaper's page in
+// Plasma's dialog (config.qml), all in Glimfen Desktop's own settings file.
 import QtQuick
 import org.kde.plasma.plasmoid
 import com.glimfen.wallpaper
