@@ -59,7 +59,7 @@ def expected_files(qml_dir=None):
     files |= {f"share/glimfen-desktop/icons/{s}.svg" for s in PANEL_SYMBOLS}
     # The Plasma wallpaper plugin: its package, and its QML module in Qt's QML folder.
     wallpaper = "share/plasma/wallpapers/com.glimfen.desktop/"
-    files |= {wallpaper + "metadata.json", wallpaper + "contents/ui/main.qml", wallpaper + "contents/ui/Coverage.qml"}
+    files |= {wallpaper + "metadata.json"} | {wallpaper + "contents/ui/" + f for f in ("main.qml", "Coverage.qml", "config.qml")}
     module = (qml_dir or qml_install_dir()) + "/com/glimfen/wallpaper/"
     files |= {module + "libglimfen_wallpaper.so", module + "qmldir"}
     return files
