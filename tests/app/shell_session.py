@@ -399,7 +399,8 @@ def scenario_strips():
               f"LEFT's left edge turns dark ({region_mean(0, 300, 40, 400):.0f})")
         check(abs(region_mean(960, 300, 40, 400) - right_before) < 3, "RIGHT's left edge is unchanged")
         check(region_mean(400, 300, 40, 400) > 25, "the middle of LEFT stays clear")
-        record = stored("strips.LEFT")
+        # The store gathers a burst of writes for a moment before it writes the file.
+        record = wait_until(lambda: stored("strips.LEFT"), 5)
         check(record and record["left"]["on"] is True, f"desktop.json holds the record of LEFT: {record}")
         check(stored("strips.RIGHT") is None, "and nothing for RIGHT")
 
