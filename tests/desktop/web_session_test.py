@@ -96,6 +96,10 @@ def main():
         gt.check(gt.wait_until(lambda: {n for n, s in styles_seen(d) if s == "aurora"} == screens, 60),
                  "every screen's page draws aurora")
         gt.check("drawing with" not in d.text(), "the GL renderer is not used")
+        if way == "shader":
+            said = [l for l in d.text().splitlines() if "did not compile" in l]
+            gt.check(said and f"the shader source {broken} did not compile: section f_broken:" in said[0]
+                     and "undeclaredThing" in said[0], f"the log says why, with the compiler's first message: {said}")
         monitors = gt.monitors()
         time.sleep(1.5)
         for name in ("LEFT", "RIGHT"):

@@ -29,8 +29,8 @@ Item {
         Repeater {
             model: value.text.length
             Text {
-                textFormat: Text.PlainText
                 id: cell
+                textFormat: Text.PlainText
                 required property int index
                 readonly property string character: value.text.charAt(cell.index)
                 width: cell.character >= "0" && cell.character <= "9" ? value.digitWidth : cell.implicitWidth

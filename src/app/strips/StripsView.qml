@@ -57,8 +57,8 @@ ThemedPane {
         }
 
         Text {
-            textFormat: Text.PlainText
             objectName: "caption"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             font: Theme.caption
