@@ -24,9 +24,12 @@ using glimfen::testing::writeText;
 
 namespace {
 
-// Four times the kernel's fault-around window (64 KiB): touching the first 64 KiB brings in
-// no page beyond it.
-constexpr std::size_t fileBytes = 256 * 1024;
+// Touching the first 64 KiB of a mapping brings in more than that: the kernel's fault-around
+// window, or the whole page-cache folio the file's pages sit in (up to 2 MiB with large
+// folios). The file is four times that, so most of it stays out until read; how much came in
+// is measured, not assumed.
+constexpr std::size_t fileBytes = 8 * 1024 * 1024;
+constexpr long fileKib = long(fileBytes / 1024);
 
 // The resident KiB of the mapping that starts at `at` (/proc/self/smaps); -1 when none does.
 long residentKib(const void* at)
@@ -84,7 +87,9 @@ TEST(ResidentPages, DropsThePagesBroughtInSinceTheSnapshotFromCleanMappings)
     MappedFile code(older, PROT_READ);
     ASSERT_NE(code.bytes, MAP_FAILED);
     code.touch(64 * 1024);
-    ASSERT_EQ(residentKib(code.bytes), 64);
+    const long atSnapshotKib = residentKib(code.bytes);
+    ASSERT_GE(atSnapshotKib, 64);
+    ASSERT_LE(atSnapshotKib, fileKib / 4);
 
     const ResidentFilePages before = ResidentFilePages::now();
 
@@ -98,17 +103,17 @@ TEST(ResidentPages, DropsThePagesBroughtInSinceTheSnapshotFromCleanMappings)
     MappedFile opened(newer, PROT_READ);
     ASSERT_NE(opened.bytes, MAP_FAILED);
     opened.touch();
-    ASSERT_EQ(residentKib(code.bytes), 256);
-    ASSERT_EQ(residentKib(opened.bytes), 256);
+    ASSERT_EQ(residentKib(code.bytes), fileKib);
+    ASSERT_EQ(residentKib(opened.bytes), fileKib);
     const long relocatedKib = residentKib(relocated.bytes);
     ASSERT_GT(relocatedKib, 0);
 
     const std::size_t dropped = before.dropSince();
 
-    EXPECT_EQ(residentKib(code.bytes), 64) << "the pages resident at the snapshot stay";
+    EXPECT_EQ(residentKib(code.bytes), atSnapshotKib) << "the pages resident at the snapshot stay";
     EXPECT_EQ(residentKib(opened.bytes), 0) << "a mapping made since gives all back";
     EXPECT_EQ(residentKib(relocated.bytes), relocatedKib) << "a written mapping keeps its pages";
-    EXPECT_GE(dropped, 192u + 256u);
+    EXPECT_GE(long(dropped), fileKib - atSnapshotKib + fileKib);
     // Read again from the file: the same bytes; the written copy keeps what was written.
     EXPECT_EQ(code.touch(), sum);
     EXPECT_EQ(std::string(code.bytes, fileBytes), content);
