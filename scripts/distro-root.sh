@@ -31,6 +31,14 @@ distro_root_prepare() {
   ccache_dir="$cache/$suite/ccache"
   mkdir -p "$cache/$suite" "$archives/partial" "$ccache_dir"
 
+  # One run per release at a time: the base, the downloaded packages and the compiler cache
+  # are shared, and a run's cleanup ends every process in its root; a second run waits.
+  exec {distro_lock}>"$cache/$suite/.lock"
+  if ! flock -n "$distro_lock"; then
+    echo "$program: another run uses $cache/$suite; waiting for it to end"
+    flock "$distro_lock"
+  fi
+
   # The Debian archive this machine's apt reads (never the security or updates suites).
   local mirror
   mirror=$(apt-get indextargets --format '$(REPO_URI)|$(LABEL)' 'Created-By: Packages' 2>/dev/null |

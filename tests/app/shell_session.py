@@ -46,6 +46,14 @@ def screen_bytes():
                           capture_output=True, check=True).stdout
 
 
+def still_picture():
+    """The screen's bytes when two looks a second apart are the same drawn picture (not one
+    flat colour, as before the first frame), else None."""
+    a = screen_bytes()
+    time.sleep(1)
+    return a if screen_bytes() == a and len(set(a)) > 16 else None
+
+
 def panel_visible():
     return len(windows(PANEL)) == 1
 
@@ -168,12 +176,11 @@ def scenario_control():
     p = start()
     try:
         check(wait_until(lambda: len(gt.desktop_windows()) == 1, 15), "the desktop runs")
-        time.sleep(2)
+        check(wait_until(lambda: screen_bytes() != screen_bytes(), 15), "and its picture moves")
         run(PROGRAM, "defaults", "write", "paused", "-bool", "true")
-        time.sleep(1.5)
-        a = screen_bytes()
-        time.sleep(1)
-        check(screen_bytes() == a, "paused through defaults write: the picture stands still")
+        # The program sees the file change a moment later.
+        a = wait_until(still_picture, 15)
+        check(a, "paused through defaults write: the picture stands still")
         run(PROGRAM, "defaults", "write", "style", "snow")
         check(wait_until(lambda: screen_bytes() != a, 10), "defaults write style snow changes the desktop")
         r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=com.glimfen.desktop",
@@ -407,9 +414,9 @@ def scenario_strips():
     try:
         check(wait_until(lambda: len(windows("^Edge Strips$")) == 1, 15), "--strips opens the editor")
         check(wait_until(lambda: len(gt.desktop_windows()) == 2, 15), "one desktop window per monitor")
-        time.sleep(1.5)
+        check(wait_until(lambda: screen_bytes() != screen_bytes(), 15), "the style moves")
         run(PROGRAM, "defaults", "write", "paused", "-bool", "true")
-        time.sleep(1.0)
+        check(wait_until(still_picture, 15), "paused through defaults write: the picture stands still")
         left_before = region_mean(0, 300, 40, 400)
         right_before = region_mean(960, 300, 40, 400)
         check(left_before > 25 and right_before > 25, f"the style is bright at both left edges "

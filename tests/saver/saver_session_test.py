@@ -72,8 +72,9 @@ def scenario_window():
     check(wait_until(lambda: any((w, h) == ("320", "240") for _, w, h in s.frames())),
           "after a resize the frames follow the window's new size")
     shot2 = os.path.join(RUN, "resized.png")
-    time.sleep(0.3)
-    check(screenshot(win.id, shot2) and size_of(shot2) == (320, 240) and styles.shows(shot2, "contour"),
+    # The first frames at the new size may reach the window a moment after they are logged.
+    check(wait_until(lambda: screenshot(win.id, shot2) and size_of(shot2) == (320, 240)
+                     and styles.shows(shot2, "contour"), 10),
           "the resized window is drawn all over")
 
     # XScreenSaver stops and continues its display modes (while its unlock dialog shows).
