@@ -23,6 +23,9 @@ namespace glimfen {
 // Everything the controller needs from the machine. Missing sources mean "no
 // restriction" (and no events); the screen source and the window factory are required.
 struct DesktopPlatform {
+    // Held while the platform lives, and given up last: this process draws this display
+    // (X11: the selection of display_claim.h).
+    std::shared_ptr<void> displayClaim;
     std::unique_ptr<ScreenSource> screens;
     std::unique_ptr<PowerSource> power;
     std::unique_ptr<SleepSource> sleep;

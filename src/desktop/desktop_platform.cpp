@@ -12,6 +12,7 @@
 #include "desktop/plasma_wallpaper.h"
 #include "desktop/wayland/wayland_platform.h"
 #include "desktop/web/web_plugin.h"
+#include "desktop/x11/display_claim.h"
 #include "desktop/x11/x11_platform.h"
 
 // QtGui's global share context, which QGuiApplication makes at start when asked to
@@ -180,7 +181,19 @@ std::optional<DesktopPlatform> makeDesktopPlatform(const DesktopPlatformOptions&
                     false};
         return std::nullopt;
     }
+    // One instance draws a display, whichever session bus it runs with.
+    QString why;
+    std::shared_ptr<DisplayClaim> claim = DisplayClaim::take(&why);
+    if (!claim) {
+        *refusal = {why, false};
+        return std::nullopt;
+    }
+    claim->onLost = [] {
+        qWarning("glimfen-desktop: another Glimfen Desktop took over the desktop of this display: this one stops");
+        QCoreApplication::exit(1);
+    };
     DesktopPlatform p = x11Platform(options);
+    p.displayClaim = std::move(claim);
     if (g_host == HostChoice::xwayland) {
         qInfo("glimfen-desktop: %s", xwaylandNote);
         p.note = QString::fromUtf8(xwaylandNote);

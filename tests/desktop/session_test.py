@@ -320,6 +320,43 @@ def scenario_idle():
         mock.wait()
 
 
+def take_selection(name):
+    """Takes an X selection as a client that does not look first would, on a connection of
+    its own (libxcb through ctypes); the ownership lasts until close(connection)."""
+    import ctypes
+
+    class Cookie(ctypes.Structure):
+        _fields_ = [("sequence", ctypes.c_uint)]
+
+    class AtomReply(ctypes.Structure):
+        _fields_ = [("response_type", ctypes.c_uint8), ("pad0", ctypes.c_uint8), ("sequence", ctypes.c_uint16),
+                    ("length", ctypes.c_uint32), ("atom", ctypes.c_uint32)]
+
+    class Roots(ctypes.Structure):
+        _fields_ = [("data", ctypes.POINTER(ctypes.c_uint32)), ("rem", ctypes.c_int), ("index", ctypes.c_int)]
+
+    xcb = ctypes.CDLL("libxcb.so.1")
+    for f, res, args in (("xcb_connect", ctypes.c_void_p, [ctypes.c_char_p, ctypes.c_void_p]),
+                         ("xcb_intern_atom", Cookie, [ctypes.c_void_p, ctypes.c_uint8, ctypes.c_uint16,
+                                                      ctypes.c_char_p]),
+                         ("xcb_intern_atom_reply", ctypes.POINTER(AtomReply), [ctypes.c_void_p, Cookie,
+                                                                              ctypes.c_void_p]),
+                         ("xcb_get_setup", ctypes.c_void_p, [ctypes.c_void_p]),
+                         ("xcb_setup_roots_iterator", Roots, [ctypes.c_void_p]),
+                         ("xcb_set_selection_owner", Cookie, [ctypes.c_void_p, ctypes.c_uint32, ctypes.c_uint32,
+                                                              ctypes.c_uint32]),
+                         ("xcb_flush", ctypes.c_int, [ctypes.c_void_p]),
+                         ("xcb_disconnect", None, [ctypes.c_void_p])):
+        getattr(xcb, f).restype = res
+        getattr(xcb, f).argtypes = args
+    c = xcb.xcb_connect(None, None)
+    atom = xcb.xcb_intern_atom_reply(c, xcb.xcb_intern_atom(c, 0, len(name), name.encode()), None).contents.atom
+    root = xcb.xcb_setup_roots_iterator(xcb.xcb_get_setup(c)).data[0]  # the screen's first field
+    xcb.xcb_set_selection_owner(c, root, atom, 0)
+    xcb.xcb_flush(c)
+    return lambda: xcb.xcb_disconnect(c)
+
+
 def scenario_instance():
     d = Desktop()
     try:
@@ -336,6 +373,67 @@ def scenario_instance():
     check(wait_until(lambda: len(desktop_windows()) == 0, 5), "its windows are gone")
     check(run(PROGRAM, "--version").startswith("glimfen-desktop "), "--version")
     check("usage" in run(PROGRAM, "--help"), "--help")
+
+    # Started with a session bus of its own, a second instance cannot reach the first: the
+    # display itself says that one draws it, and no contest of stacking follows.
+    other_bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        other = {"DBUS_SESSION_BUS_ADDRESS": other_bus.stdout.readline().strip()}
+        contest = ("goes below", "gives way")
+        d = Desktop()
+        try:
+            check(wait_until(lambda: len(desktop_windows()) == 1), "the first instance runs")
+            second = Program(PROGRAM, env=other, style=None, name="second")
+            code = second.wait_exit(20)
+            check(code == 1, f"a second one on another bus exits with 1 ({code}): {second.text()}")
+            check("already draws the desktop of the display" in second.text() and f"process {d.pid}" in second.text(),
+                  "saying which process draws the display")
+            time.sleep(2)
+            check(not any(w in d.text() for w in contest), f"the first one never restacked:\n{d.text()}")
+            check(len(desktop_windows()) == 1 and running_screens(d) == {"screen"}, "and draws on")
+        finally:
+            check(d.stop() == 0, "SIGTERM stops the first cleanly")
+        second = Program(PROGRAM, env=other, style=None, name="second")
+        try:
+            check(wait_until(lambda: running_screens(second) == {"screen"}, 20),
+                  "with the first gone, one on the other bus draws")
+        finally:
+            second.stop()
+
+        # Two started at the same moment agree: one draws, the other leaves.
+        for attempt in range(3):
+            pair = [Program(PROGRAM, style=None, name="a"), Program(PROGRAM, env=other, style=None, name="b")]
+            try:
+                check(wait_until(lambda: sum(p.alive() for p in pair) == 1, 20),
+                      f"started together ({attempt + 1}), one of two stays: "
+                      f"{[(p.name, p.poll()) for p in pair]}")
+                stays = next(p for p in pair if p.alive())
+                check(wait_until(lambda: running_screens(stays) == {"screen"}, 15) and len(desktop_windows()) == 1,
+                      f"and draws alone ({stays.name})")
+                restacked = [p.name + ": " + p.text() for p in pair if any(w in p.text() for w in contest)]
+                check(not restacked, "neither restacked" + "".join("\n" + t for t in restacked))
+            finally:
+                for p in pair:
+                    p.stop()
+    finally:
+        other_bus.terminate()
+        other_bus.wait()
+
+    # Whoever takes the display's selection from the one drawing has it stop.
+    d = Desktop(style=None)
+    try:
+        check(wait_until(lambda: running_screens(d) == {"screen"}, 20), "an instance draws")
+        close = take_selection("_GLIMFEN_DESKTOP_S0")
+        try:
+            code = d.wait_exit(15)
+            check(code == 1 and "took over the desktop of this display" in d.text(),
+                  f"and stops with 1 when another client takes the display from it ({code})")
+            check(wait_until(lambda: not desktop_windows(), 5), "its windows are gone")
+        finally:
+            close()
+    finally:
+        d.stop()
 
 
 SCENARIOS = {

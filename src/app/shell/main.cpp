@@ -36,8 +36,8 @@ void usage(std::ostream& out)
            "  --help      show this help\n"
            "  --version   print the version\n\n"
            "Exit status: 0 on a normal quit or when the running instance was reached, 1 when\n"
-           "it cannot run (no X11 session, an instance that does not answer), 2 on a bad\n"
-           "option.\n";
+           "it cannot run (no X11 session, an instance that does not answer, another one that\n"
+           "draws the display and cannot be reached), 2 on a bad option.\n";
 }
 
 // The defaults command, then, after a change, the running instance applies it.
