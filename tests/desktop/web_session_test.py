@@ -101,19 +101,28 @@ def main():
             gt.check(said and f"the shader source {broken} did not compile: section f_broken:" in said[0]
                      and "undeclaredThing" in said[0], f"the log says why, with the compiler's first message: {said}")
         monitors = gt.monitors()
-        time.sleep(1.5)
-        for name in ("LEFT", "RIGHT"):
+
+        def moving(name):
             a = grab(monitors[name])
             time.sleep(0.5)
-            b = grab(monitors[name])
-            gt.check(spread(a) > 5 and a != b, f"{name} shows a moving picture (spread {spread(a):.1f})")
+            return spread(a) > 5 and grab(monitors[name]) != a
+
+        # A page says what it draws a moment before the picture reaches the screen.
+        for name in ("LEFT", "RIGHT"):
+            gt.check(gt.wait_until(lambda: moving(name), 15),
+                     f"{name} shows a moving picture (spread {spread(grab(monitors[name])):.1f})")
 
         gt.defaults(program, "write", "style", "snow")
         gt.check(gt.wait_until(lambda: {n for n, s in styles_seen(d) if s == "snow"} == screens, 30),
                  "defaults write style snow reaches every page")
-        time.sleep(1.5)
-        r, g, b = mean_colour(grab(monitors["LEFT"]))
-        gt.check(b > r + 3 and b > 12, f"LEFT shows snow's blue night (mean colour {r:.0f},{g:.0f},{b:.0f})")
+
+        def blue_night():
+            r, g, b = mean_colour(grab(monitors["LEFT"]))
+            return b > r + 3 and b > 12
+
+        gt.check(gt.wait_until(blue_night, 15),
+                 f"LEFT shows snow's blue night (mean colour "
+                 f"{tuple(round(c) for c in mean_colour(grab(monitors['LEFT'])))})")
 
         cover = subprocess.Popen([cover_window, "RIGHT", "fullscreen"], stdout=subprocess.PIPE, text=True)
         cover.stdout.readline()

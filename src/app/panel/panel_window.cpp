@@ -91,8 +91,11 @@ void PanelWindow::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Escape) {
         // Only a fresh press closes: the repeats of an Esc held down since before the panel
         // was shown (held, or left down by a tool that sent its release elsewhere) would
-        // close every panel opened until the key comes up.
-        if (!event->isAutoRepeat())
+        // close every panel opened until the key comes up. The X server repeats a key as a
+        // release and a press of one time stamp; Qt tells only when both were queued when
+        // it read the release, so the stamp is compared here too.
+        const bool repeat = event->isAutoRepeat() || (m_escapeReleased && *m_escapeReleased == event->timestamp());
+        if (!repeat)
             hide();
         return;
     }
@@ -103,6 +106,13 @@ void PanelWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     QQuickView::keyPressEvent(event);
+}
+
+void PanelWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape)
+        m_escapeReleased = event->timestamp();
+    QQuickView::keyReleaseEvent(event);
 }
 
 bool PanelWindow::event(QEvent* event)

@@ -6,6 +6,7 @@
 // it quits the program.
 
 #include <functional>
+#include <optional>
 
 #include <QElapsedTimer>
 #include <QQuickView>
@@ -35,12 +36,14 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     void fitContent();
     QElapsedTimer m_hiddenByFocusLoss;
     QElapsedTimer m_showing;  // from showAt() to the first frame on the screen
+    std::optional<quint64> m_escapeReleased; // the time stamp of Esc's last release
 };
 
 } // namespace glimfen
