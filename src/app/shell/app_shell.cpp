@@ -215,19 +215,31 @@ void AppShell::launch()
     m_dark = darkAppearance();
     applyAppearance(m_dark);
     PanelModel& model = panelModel();
-    auto hidePanel = [this] {
-        if (QWindow* panel = m_views ? m_views->panel() : nullptr)
-            panel->hide();
-    };
-    auto checkForUpdates = [hidePanel] {
-        hidePanel();
+    QPointer<AppShell> self(this);
+    // A window opened from the panel is shown before the panel goes, so that the focus
+    // passes from one to the other and the panel is never closed while it holds it (Mutter
+    // then has to find another window to focus, and 43 aborts when that fails).
+    auto checkForUpdates = [self] {
         useWindowIcon();
         runUpdates(checkForUpdatesEntry);
+        if (self)
+            self->hidePanel();
     };
-    auto installSaver = [hidePanel] {
-        hidePanel();
+    auto installSaver = [self] {
         useWindowIcon();
         SaverInstaller::installAndShow();
+        if (self)
+            self->hidePanel();
+    };
+    // The panel's rows act once the click that chose them has been delivered: the panel
+    // is not hidden (its surface unmapped) inside its own pointer event.
+    auto afterClick = [self](std::function<void()> action) {
+        return [self, action] {
+            QTimer::singleShot(0, self.data(), [self, action] {
+                if (self)
+                    action();
+            });
+        };
     };
 
     // 1. The tray icon.
@@ -246,11 +258,11 @@ void AppShell::launch()
 
     // 2. What the panel's buttons do (its window is made when it is first shown).
     m_actions = std::make_unique<PanelActions>();
-    m_actions->onStrips = [this] { showStrips(); };
-    m_actions->onSaver = installSaver;
-    m_actions->onUpdates = checkForUpdates;
-    m_actions->onQuit = [this] { quit(); };
-    m_actions->onOpenPanel = [this] { openPanel(); };
+    m_actions->onStrips = afterClick([this] { showStrips(); });
+    m_actions->onSaver = afterClick(installSaver);
+    m_actions->onUpdates = afterClick(checkForUpdates);
+    m_actions->onQuit = afterClick([this] { quit(); });
+    m_actions->onOpenPanel = afterClick([this] { openPanel(); });
     if (gnomeExtensionOffered())
         m_actions->onGnomeExtension = [] {
             QString why;
@@ -266,7 +278,6 @@ void AppShell::launch()
             else
                 qWarning("glimfen-desktop: plasmashell did not take the wallpaper plugin: %s", qPrintable(why));
         };
-    QPointer<AppShell> self(this);
     // 3. Screens added, removed or moved refresh the editor's list.
     m_controller->onScreensChanged = [self] {
         if (self)
@@ -392,21 +403,26 @@ void AppShell::showPanel()
     v->showPanelAt(anchor);
 }
 
-void AppShell::showStrips()
+void AppShell::hidePanel()
 {
     if (panelVisible())
         m_views->panel()->hide();
+}
+
+void AppShell::showStrips()
+{
     stripsModel().refreshScreens();
     if (ShellViews* v = views())
         v->presentStrips();
+    hidePanel();
 }
 
 void AppShell::openPanel()
 {
+    if (!panelVisible())
+        showPanel();
     if (QWindow* strips = m_views ? m_views->strips() : nullptr)
         strips->close();
-    if (!panelVisible())
-        togglePanel();
 }
 
 void AppShell::applyPrefs()

@@ -50,7 +50,7 @@ public:
     void togglePanel();
     void showPanel();
     void showStrips();
-    // The editor's "Back to Settings": closes the editor and shows the panel.
+    // The editor's "Back to Settings": shows the panel, then closes the editor.
     void openPanel();
     void applyPrefs();
     // Flushes the settings, closes every window and leaves the event loop (exit 0).
@@ -67,6 +67,7 @@ private:
     // be opened (said once in the log).
     ShellViews* views();
     bool panelVisible() const;
+    void hidePanel();
 
     ControlService& m_control;
     Options m_options;
