@@ -216,20 +216,19 @@ void AppShell::launch()
     applyAppearance(m_dark);
     PanelModel& model = panelModel();
     QPointer<AppShell> self(this);
-    // A window opened from the panel is shown before the panel goes, so that the focus
-    // passes from one to the other and the panel is never closed while it holds it (Mutter
-    // then has to find another window to focus, and 43 aborts when that fails).
+    // A window opened from the panel takes the focus from it before the panel goes (see
+    // afterFocusLeaves).
     auto checkForUpdates = [self] {
         useWindowIcon();
         runUpdates(checkForUpdatesEntry);
         if (self)
-            self->hidePanel();
+            self->hidePanelAfterHandover();
     };
     auto installSaver = [self] {
         useWindowIcon();
         SaverInstaller::installAndShow();
         if (self)
-            self->hidePanel();
+            self->hidePanelAfterHandover();
     };
     // The panel's rows act once the click that chose them has been delivered: the panel
     // is not hidden (its surface unmapped) inside its own pointer event.
@@ -264,11 +263,17 @@ void AppShell::launch()
     m_actions->onQuit = afterClick([this] { quit(); });
     m_actions->onOpenPanel = afterClick([this] { openPanel(); });
     if (gnomeExtensionOffered())
-        m_actions->onGnomeExtension = [] {
-            QString why;
-            if (!useGnomeExtension(&why))
-                qCWarning(glimfenShell, "the GNOME Shell extension could not be enabled: %s", qPrintable(why));
-        };
+        // The panel goes first: the extension's program makes its windows while this
+        // instance's close.
+        m_actions->onGnomeExtension = afterClick([this] {
+            QWindow* panel = m_views ? m_views->panel() : nullptr;
+            hidePanel();
+            afterFocusLeaves(panel, [] {
+                QString why;
+                if (!useGnomeExtension(&why))
+                    qCWarning(glimfenShell, "the GNOME Shell extension could not be enabled: %s", qPrintable(why));
+            });
+        });
     if (plasmaSession() && m_controller->drawnBy().isEmpty())
         m_actions->onPlasmaWallpaper = [] {
             QString why;
@@ -409,20 +414,58 @@ void AppShell::hidePanel()
         m_views->panel()->hide();
 }
 
+// Mutter puts a new window first among those to focus as soon as it is made, before it
+// shows; when the focused window closes meanwhile, Mutter picks that window, cannot focus
+// it (43 then aborts: "Failed to focus window ... while avoiding ...", and a failed
+// assertion in meta_window_unmanage) or raises it before it is stacked. So a window of ours
+// that holds the focus closes only once the focus has left it: the next window took it,
+// or, when none does, after a while.
+void AppShell::afterFocusLeaves(QWindow* leaving, std::function<void()> then)
+{
+    if (!leaving || QGuiApplication::focusWindow() != leaving) {
+        then();
+        return;
+    }
+    auto* wait = new QObject(this);
+    auto done = [wait, then] {
+        wait->deleteLater();
+        wait->disconnect();
+        then();
+    };
+    connect(qApp, &QGuiApplication::focusWindowChanged, wait, [leaving, done](QWindow* now) {
+        if (now != leaving)
+            done();
+    });
+    QTimer::singleShot(handoverWaitMs, wait, done);
+}
+
+void AppShell::hidePanelAfterHandover()
+{
+    QPointer<QWindow> panel = m_views ? m_views->panel() : nullptr;
+    QPointer<AppShell> self(this);
+    afterFocusLeaves(panel, [self, panel] {
+        if (self && panel && panel->isVisible())
+            panel->hide();
+    });
+}
+
 void AppShell::showStrips()
 {
     stripsModel().refreshScreens();
     if (ShellViews* v = views())
         v->presentStrips();
-    hidePanel();
+    hidePanelAfterHandover();
 }
 
 void AppShell::openPanel()
 {
+    QPointer<QWindow> strips = m_views ? m_views->strips() : nullptr;
     if (!panelVisible())
         showPanel();
-    if (QWindow* strips = m_views ? m_views->strips() : nullptr)
-        strips->close();
+    afterFocusLeaves(strips, [strips] {
+        if (strips)
+            strips->close();
+    });
 }
 
 void AppShell::applyPrefs()

@@ -13,9 +13,12 @@
 // nobody opens them never maps Qt Quick. Closed for half a minute, they are released
 // (shell_views.h); the models stay.
 
+#include <functional>
 #include <memory>
 
 #include <QObject>
+
+class QWindow;
 
 #include "desktop/desktop_controller.h"
 
@@ -68,6 +71,12 @@ private:
     ShellViews* views();
     bool panelVisible() const;
     void hidePanel();
+    // Runs `then` once the focus has left `leaving` (another window took it), at once when it
+    // is elsewhere already, or after handoverWaitMs when no window takes it.
+    void afterFocusLeaves(QWindow* leaving, std::function<void()> then);
+    // Hides the panel once the window just opened from it has taken the focus.
+    void hidePanelAfterHandover();
+    static constexpr int handoverWaitMs = 1500;
 
     ControlService& m_control;
     Options m_options;

@@ -48,8 +48,8 @@ bool quickWindowsExist()
                        [](QWindow* w) { return qobject_cast<QQuickWindow*>(w) != nullptr; });
 }
 
-// The visible controls with an accessible name under `item`: name and rectangle in the
-// window's content coordinates.
+// The visible items with an accessible name under `item`: name, whether it is a control
+// (not a text or a heading) and its rectangle in the window's content coordinates.
 void collectNamedItems(QQuickItem* item, QJsonArray& out)
 {
     if (!item->isVisible() || item->opacity() <= 0)
@@ -59,7 +59,11 @@ void collectNamedItems(QQuickItem* item, QJsonArray& out)
             const QString name = a->text(QAccessible::Name);
             if (!name.isEmpty() && a->object() == item) {
                 const QRect r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect();
+                const QAccessible::Role role = a->role();
+                const bool control = role != QAccessible::StaticText && role != QAccessible::Heading &&
+                                     role != QAccessible::Client && role != QAccessible::Pane;
                 out.append(QJsonObject{{QStringLiteral("name"), name},
+                                       {QStringLiteral("control"), control},
                                        {QStringLiteral("rect"), QJsonArray{r.x(), r.y(), r.width(), r.height()}}});
             }
         }
