@@ -188,6 +188,7 @@ def open_panel():
 def panel_rows(cover_pid):
     """Every row and control of the panel that keeps it open, then Escape."""
     seq = place(PANEL)[0]
+    gn.shot(f"panel-{SCENARIO}")
     # Two style tiles (all 24 are the same control), then every colour of the style.
     for style in ("Snow", "Aurora"):
         before = store().get("style")
@@ -241,7 +242,7 @@ def editor_rows():
     check(wait_until(lambda: not shown(PANEL), 10), "and the panel goes")
     check(wait_until(lambda: (focus() or [""])[0] == EDITOR, 10), f"the editor has the focus: {focus()}")
     names = control_names(EDITOR)
-    print(f"the editor's controls: {names}")
+    gn.shot(f"editor-{SCENARIO}")
     edges = [n for n in names if re.match(r"(Top|Bottom|Left|Right)\b", n)]
     check(len(edges) == 4, f"the editor offers the four edges: {names}")
     screens = [n for n in names if n not in edges and n not in ("Back to Settings", "Width", "Fade", "Darkness")]

@@ -351,12 +351,13 @@ class GlimfenBackground {
         if (!this._ours(window))
             return;
         this._client.hide_from_window_list(window);
-        if (!window.is_on_all_workspaces())
-            window.stick();
-        // Lowered only once shown: before, a Wayland window is not in the stack yet, and
-        // lowering it fails an assertion of mutter's.
-        if (window._glimfenShown)
+        // On every workspace and lowered only once shown: before, a Wayland window is not
+        // in the stack yet, and restacking it fails an assertion of mutter's.
+        if (window._glimfenShown) {
+            if (!window.is_on_all_workspaces())
+                window.stick();
             window.lower();
+        }
         this._hideActor(window);
         this._refreshClones();
         if (countOut(window))
