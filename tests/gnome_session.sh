@@ -16,7 +16,8 @@
 # `defaults write` reaches the program the shell starts), its own XDG_RUNTIME_DIR, the
 # tests' Python module on PYTHONPATH, GLIMFEN_SHELL_LOG: the shell's output, with that of
 # the programs it starts (their frame log is on), and GLIMFEN_SHOT_DIR, a folder the
-# shell's screenshots can be written to.
+# shell's screenshots can be written to, and GLIMFEN_SHELL_DATA, the shell's XDG_DATA_HOME
+# (its user's extensions are in gnome-shell/extensions/ there).
 set -euo pipefail
 # shellcheck source=support/private_session.sh
 . "$(dirname "$0")/support/private_session.sh"
@@ -95,7 +96,7 @@ fi
 # Screenshots are written by the shell, as its user.
 mkdir -p "$tmp/shots"
 [ ${#as_test_user[@]} -gt 0 ] && chown -R "$test_user:" "$shell_home" "$tmp/shots"
-export GLIMFEN_SHOT_DIR="$tmp/shots"
+export GLIMFEN_SHOT_DIR="$tmp/shots" GLIMFEN_SHELL_DATA="$shell_home/data"
 
 export GLIMFEN_SHELL_LOG="$tmp/shell.log"
 env -i PATH="$(cd "$(dirname "$program")" && pwd):$PATH" HOME="$shell_home" XDG_RUNTIME_DIR="$shell_home/run" \

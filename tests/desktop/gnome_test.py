@@ -2,7 +2,7 @@
 tests/gnome_session.sh); pictures come from the shell's own screenshot interface, window
 facts from its Eval (unsafe mode).
 
-usage: gnome_test.py extension|fallback|life PROGRAM COVER_WINDOW
+usage: gnome_test.py extension|fallback|life|installing PROGRAM COVER_WINDOW
 
 extension (the session starts with our extension enabled): the extension starts the
 program; both monitors show the style and move; `defaults write style` changes both; a
@@ -20,6 +20,9 @@ life (enabled at the start): the extension always undoes itself: disabled while 
 is stopped, the program is killed and the top bar shows all along; disabled and enabled at
 once, and 20 times over, the top bar shows, no monitor counts as fullscreen, the handlers it
 holds do not pile up (its own count, through Eval), the shell's open files stay flat.
+installing (no extension at the start): the extension copied into the running session is
+unknown to the shell; the program, run through XWayland, says once, as a notification and in
+the panel's status, to log out and back in.
 The extension's program logs every frame it shows ("frame SCREEN N") into the shell's log.
 """
 
@@ -365,10 +368,58 @@ def scenario_life():
     check(connections() == 0, f"nothing left connected: {connections()}")
 
 
+def scenario_installing():
+    """The extension installed into the running session, as the package does."""
+    check(shell_eval(f'Main.extensionManager.lookup("{UUID}") === undefined'), "the shell knows no extension of ours")
+    target = os.path.join(os.environ["GLIMFEN_SHELL_DATA"], "gnome-shell", "extensions", UUID)
+    shutil.copytree(os.environ["GLIMFEN_EXTENSION_DIR"], target)
+    if os.getuid() == 0:
+        gt.give(target, gt.test_user())
+    r = subprocess.run(["gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o", "/org/gnome/Shell",
+                        "-m", "org.gnome.Shell.Extensions.EnableExtension", UUID], capture_output=True, text=True)
+    check("true" not in r.stdout, f"the running shell cannot enable it yet: {r.stdout}{r.stderr}")
+    text = ("Log out and back in once to finish installing: GNOME Shell loads the Glimfen Desktop extension at "
+            "login.")
+    # The session's notification service, which the bus would start on demand in a real
+    # session (this bus starts nothing), passing notifications to the shell.
+    as_shell_user = ["runuser", "-u", "glimfen-test", "--"] if os.getuid() == 0 else []
+    service = gt.Process([*as_shell_user, "/usr/bin/gjs", "/usr/share/gnome-shell/org.gnome.Shell.Notifications"],
+                         name="notifications")
+    check(wait_until(lambda: "org.freedesktop.Notifications" in run(
+        "gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus",
+        "-m", "org.freedesktop.DBus.ListNames"), 15), "the notification service runs")
+    d = gt.Desktop(PROGRAM, style="aurora", env={
+        "XDG_DATA_HOME": os.environ["GLIMFEN_SHELL_DATA"],
+        "QT_LOGGING_RULES": "glimfen.desktop.frames.debug=true;glimfen.views.items.debug=true"})
+    try:
+        check(wait_until(lambda: len(d.frames()) == 2, 40), f"the program runs through XWayland: {d.frames()}")
+        notes = ("Main.messageTray.getSources().flatMap(s => s.notifications)"
+                 ".map(n => [n.title, n.bannerBodyText])")
+        check(wait_until(lambda: ["Glimfen Desktop", text] in shell_eval(notes), 15),
+              f"a notification says to log out and back in: {shell_eval(notes)}")
+        check(d.text().count(text) == 1, "said once")
+        check(subprocess.run([PROGRAM, "--panel"], timeout=60).returncode == 0, "the panel is asked for")
+
+        def pill():
+            for m in re.finditer(r"view items (\{.*\})", d.text()):
+                for item in json.loads(m.group(1))["items"]:
+                    if text in item["name"]:
+                        return True
+            return False
+        check(wait_until(pill, 20), "the panel's status says it too")
+        shot("installing-panel")
+        check(shell_eval(notes).count(["Glimfen Desktop", text]) == 1, "and the notification came once")
+    finally:
+        d.stop()
+        service.kill()
+        service.wait()
+
+
 def main():
     global PROGRAM, COVER
-    scenario, PROGRAM, COVER = gt.arguments(__doc__, 3, ["extension", "fallback", "life"])
-    {"extension": scenario_extension, "fallback": scenario_fallback, "life": scenario_life}[scenario]()
+    scenario, PROGRAM, COVER = gt.arguments(__doc__, 3, ["extension", "fallback", "life", "installing"])
+    {"extension": scenario_extension, "fallback": scenario_fallback, "life": scenario_life,
+     "installing": scenario_installing}[scenario]()
     print(f"gnome {scenario}: ok")
 
 

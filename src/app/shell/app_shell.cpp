@@ -35,6 +35,7 @@
 #include "base/resource_path.h"
 #include "desktop/desktop_controller.h"
 #include "desktop/desktop_platform.h"
+#include "desktop/gnome/gnome_extension.h"
 #include "desktop/plasma_wallpaper.h"
 #include "desktop/shared_prefs.h"
 #include "settings/defaults_store.h"
@@ -305,6 +306,13 @@ void AppShell::launch()
         self->m_controller->updateRunning();
         SaverInstaller::sync();
     });
+
+    // The extension was installed in this session: the panel's status says to log out and
+    // back in, and so does one desktop notification.
+    if (gnomeExtensionNeedsLogin()) {
+        m_notifier = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus());
+        m_notifier->announce(QStringLiteral("Glimfen Desktop"), QString::fromUtf8(gnomeExtensionLoginText));
+    }
 
     // 7. A one-shot request left in the settings, and the command line's own.
     honourOpenOnLaunch();

@@ -31,6 +31,7 @@ class PanelModel;
 class SharedPrefs;
 class ShellViews;
 class Tray;
+class DesktopNotifier;
 class ShellDesktop;
 class StripsModel;
 class ShellStrips;
@@ -89,6 +90,7 @@ private:
     std::unique_ptr<ShellStrips> m_stripsDesktop;
     std::unique_ptr<StripsModel> m_stripsModel;
     std::unique_ptr<Tray> m_tray;
+    std::unique_ptr<DesktopNotifier> m_notifier; // the one announcement of the shell's own
     std::unique_ptr<ShellViews> m_views;
     bool m_viewsTried = false;
 };
