@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Runs a command in a private headless GNOME Shell session (Wayland, two 1280x720 virtual
+# Runs a command in a private headless GNOME Shell session (Wayland, two virtual
 # monitors, Xwayland, unsafe mode so that org.gnome.Shell.Eval answers) and tears it down
 # afterwards. GNOME Shell will not run as root: it runs as the unprivileged test user that
 # scripts/setup makes, on two private D-Bus buses that let both users in (the system bus
 # holds a python3-dbusmock logind, without which the shell does not start). Settings live
 # in a key file (no dconf service), so an extension can be enabled before the shell starts.
-#   usage: gnome_session.sh [--extension DIR | --installed DIR] --program PROGRAM COMMAND [ARG...]
+#   usage: gnome_session.sh [--extension DIR | --installed DIR] [--monitor WxH] --program PROGRAM COMMAND [ARG...]
 #   --extension: install this extension folder for the shell's user and enable it
 #   --installed: install it, not enabled
+#   --monitor: the size of each of the two monitors (1280x720 unless given)
 #   --program: the folder of this program comes first on the shell's PATH (the extension
 #   starts it from there)
 # The command sees WAYLAND_DISPLAY, DISPLAY and XAUTHORITY (Xwayland), XDG_SESSION_TYPE,
@@ -15,7 +16,8 @@
 # `defaults write` reaches the program the shell starts), its own XDG_RUNTIME_DIR, the
 # tests' Python module on PYTHONPATH, GLIMFEN_SHELL_LOG: the shell's output, with that of
 # the programs it starts (their frame log is on), and GLIMFEN_SHOT_DIR, a folder the
-# shell's screenshots can be written to.
+# shell's screenshots can be written to, and GLIMFEN_SHELL_DATA, the shell's XDG_DATA_HOME
+# (its user's extensions are in gnome-shell/extensions/ there).
 set -euo pipefail
 # shellcheck source=support/private_session.sh
 . "$(dirname "$0")/support/private_session.sh"
@@ -23,11 +25,13 @@ set -euo pipefail
 extension=
 enable=
 program=
+monitor=1280x720
 while [ $# -gt 0 ]; do
   case "$1" in
   --extension) extension=$2; enable=1; shift 2 ;;
   --installed) extension=$2; shift 2 ;;
   --program) program=$2; shift 2 ;;
+  --monitor) monitor=$2; shift 2 ;;
   *) break ;;
   esac
 done
@@ -92,14 +96,14 @@ fi
 # Screenshots are written by the shell, as its user.
 mkdir -p "$tmp/shots"
 [ ${#as_test_user[@]} -gt 0 ] && chown -R "$test_user:" "$shell_home" "$tmp/shots"
-export GLIMFEN_SHOT_DIR="$tmp/shots"
+export GLIMFEN_SHOT_DIR="$tmp/shots" GLIMFEN_SHELL_DATA="$shell_home/data"
 
 export GLIMFEN_SHELL_LOG="$tmp/shell.log"
 env -i PATH="$(cd "$(dirname "$program")" && pwd):$PATH" HOME="$shell_home" XDG_RUNTIME_DIR="$shell_home/run" \
   XDG_CONFIG_HOME="$shell_home/config" XDG_DATA_HOME="$shell_home/data" XDG_SESSION_TYPE=wayland \
   DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
-  GSETTINGS_BACKEND=keyfile QT_LOGGING_RULES=glimfen.desktop.frames.debug=true \
-  "${as_test_user[@]}" gnome-shell --headless --wayland --virtual-monitor 1280x720 --virtual-monitor 1280x720 \
+  GSETTINGS_BACKEND=keyfile QT_LOGGING_RULES="glimfen.desktop.frames.debug=true;glimfen.views.items.debug=true" \
+  "${as_test_user[@]}" gnome-shell --headless --wayland --virtual-monitor "$monitor" --virtual-monitor "$monitor" \
   --unsafe-mode >"$GLIMFEN_SHELL_LOG" 2>&1 &
 pids+=($!)
 

@@ -24,6 +24,8 @@ namespace glimfen {
 namespace {
 
 HostChoice g_host = HostChoice::x11;
+// The extension is installed but unknown to the running shell (makeDesktopPlatform).
+bool g_loginNeeded = false;
 
 // A compositor is named and the session (or Qt's platform, when chosen) is Wayland's; a
 // session of unknown type with a compositor counts as Wayland too.
@@ -140,6 +142,11 @@ bool gnomeExtensionOffered()
     return state.installed && !state.enabled;
 }
 
+bool gnomeExtensionNeedsLogin()
+{
+    return g_loginNeeded;
+}
+
 bool useGnomeExtension(QString* why)
 {
     return enableGnomeExtension(QDBusConnection::sessionBus(), why);
@@ -197,6 +204,12 @@ std::optional<DesktopPlatform> makeDesktopPlatform(const DesktopPlatformOptions&
     if (g_host == HostChoice::xwayland) {
         qInfo("glimfen-desktop: %s", xwaylandNote);
         p.note = QString::fromUtf8(xwaylandNote);
+        const GnomeExtensionState state = gnomeExtensionState(QDBusConnection::sessionBus());
+        if (state.shell && !state.installed && gnomeExtensionOnDisk()) {
+            qInfo("glimfen-desktop: %s", gnomeExtensionLoginText);
+            p.note = QString::fromUtf8(gnomeExtensionLoginText);
+            g_loginNeeded = true;
+        }
     }
     return p;
 }

@@ -41,6 +41,10 @@ bool desktopFromExtension();
 // instance then takes over from this one); false, with the reason, when that failed.
 bool gnomeExtensionOffered();
 bool useGnomeExtension(QString* why);
+// The desktop runs through XWayland and the extension is installed, but the running shell
+// does not know it yet (it was installed in this session): the platform's note says to log
+// out and back in (gnomeExtensionLoginText).
+bool gnomeExtensionNeedsLogin();
 
 // Why the desktop cannot run in this session.
 struct DesktopRefusal {

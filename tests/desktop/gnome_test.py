@@ -2,23 +2,31 @@
 tests/gnome_session.sh); pictures come from the shell's own screenshot interface, window
 facts from its Eval (unsafe mode).
 
-usage: gnome_test.py extension|fallback PROGRAM COVER_WINDOW
+usage: gnome_test.py extension|fallback|life|installing PROGRAM COVER_WINDOW
 
 extension (the session starts with our extension enabled): the extension starts the
 program; both monitors show the style and move; `defaults write style` changes both; a
 fullscreen Wayland window on the first monitor pauses that monitor only, and closing it
-resumes; the program's windows are in no window list, not in Alt+Tab, not in the overview;
-killed, the program is started again; the extension disabled, the program ends (even one
-slow to, the shell collecting its garbage meanwhile), its windows go and the stock
-wallpaper is back.
+resumes; the extension answers only its program; the program's windows are in no window
+list, not in Alt+Tab, not in the overview; killed, the program is started again; the
+extension disabled, the program ends (even one slow to, the shell collecting its garbage
+meanwhile), its windows go and the stock wallpaper is back.
 A start from a terminal hands over to the extension's program (with --panel, its panel
 opens).
 fallback (the extension installed, not enabled): the program runs its X11 desktop windows
 through Xwayland on both monitors and says what that loses; once the extension is enabled,
 its own program takes over.
+life (enabled at the start): the extension always undoes itself: disabled while its program
+is stopped, the program is killed and the top bar shows all along; disabled and enabled at
+once, and 20 times over, the top bar shows, no monitor counts as fullscreen, the handlers it
+holds do not pile up (its own count, through Eval), the shell's open files stay flat.
+installing (no extension at the start): the extension copied into the running session is
+unknown to the shell; the program, run through XWayland, says once, as a notification and in
+the panel's status, to log out and back in.
 The extension's program logs every frame it shows ("frame SCREEN N") into the shell's log.
 """
 
+import ast
 import json
 import os
 import re
@@ -45,9 +53,10 @@ def shell_eval(js):
     """The value of a JavaScript expression in the shell, decoded from its JSON text."""
     out = run("gdbus", "call", "--session", "--timeout", "60", "-d", "org.gnome.Shell", "-o", "/org/gnome/Shell",
               "-m", "org.gnome.Shell.Eval", f"JSON.stringify({js})")
-    m = re.match(r"\(true, '(.*)'\)$", out.strip(), re.S)
+    m = re.match(r"\(true, ('.*'|\".*\")\)$", out.strip(), re.S)
     check(m is not None, f"the shell evaluates {js!r}: {out!r}")
-    return json.loads(json.loads(m.group(1)))
+    # GVariant text (a quoted string with Python's escapes) of Eval's JSON of our JSON text.
+    return json.loads(json.loads(ast.literal_eval(m.group(1))))
 
 
 def shot(name):
@@ -140,12 +149,6 @@ def stock_picture(parts):
     return all(gt.spread(p) < 0.02 for p in parts.values())
 
 
-def extension_call(method):
-    """A call on the extension's own object (what the program asks), its reply as text."""
-    return run("gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o", "/com/glimfen/Desktop/Shell",
-               "-m", f"com.glimfen.Desktop.Shell.{method}").strip()
-
-
 def extensions(method):
     run("gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o", "/org/gnome/Shell",
         "-m", f"org.gnome.Shell.Extensions.{method}", UUID)
@@ -206,11 +209,12 @@ def scenario_extension():
     cover = gt.Process([COVER, FIRST, "fullscreen"], env={"QT_QPA_PLATFORM": "wayland"}, name="cover")
     try:
         check(wait_until(lambda: running() == {SECOND}, 40), f"the covered monitor pauses, the other runs: {frames()}")
-        state = extension_call("GetState")
-        check(state == "([(0, 0, 1280, 720, true), (1280, 0, 1280, 720, false)], false)",
-              f"the extension reports the first monitor covered, the screens unlocked: {state}")
-        check(re.fullmatch(r"\(-?\d+, -?\d+\)", extension_call("GetPointer")) is not None,
-              "and says where the pointer is")
+        # The program hears it from the extension (it paused); anyone else is refused.
+        for method in ("GetState", "GetPointer"):
+            r = subprocess.run(["gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o", "/com/glimfen/Desktop/Shell",
+                                "-m", f"com.glimfen.Desktop.Shell.{method}"], capture_output=True, text=True)
+            check(r.returncode != 0 and "AccessDenied" in r.stderr,
+                  f"{method} answers only the extension's program: {r.returncode} {r.stdout}{r.stderr}")
     finally:
         cover.kill()
         cover.wait()
@@ -286,10 +290,136 @@ def scenario_fallback():
             d.stop()
 
 
+def top_bar():
+    """[top bar shown, each monitor's fullscreen state] as the shell has them."""
+    return shell_eval("[Main.layoutManager.panelBox.visible, Main.layoutManager.monitors.map(m => m.inFullscreen)]")
+
+
+def check_top_bar(after):
+    check(top_bar() == [True, [False, False]], f"the top bar shows, no monitor fullscreen, {after}: {top_bar()}")
+
+
+def connections():
+    """The handlers and sources the extension holds (its own count)."""
+    return shell_eval(f'Main.extensionManager.lookup("{UUID}").stateObj?.connections ?? null')
+
+
+def shell_fds():
+    pid = shell_eval("new imports.gi.Gio.Credentials().get_unix_pid()")
+    return len(os.listdir(f"/proc/{pid}/fd")), pid
+
+
+def scenario_life():
+    check(wait_until(lambda: running() == set(HALVES), 60), f"the extension's program runs on both monitors: {frames()}")
+    held = connections()
+    check(held and held > 0, f"the extension holds its handlers: {held}")
+    check_top_bar("with the program running")
+
+    # Disabled while the program is stopped: it is killed in the end, and the top bar shows
+    # all along (the fullscreen override stays while the program's windows do).
+    pids = program_pids()
+    for pid in pids:
+        os.kill(pid, signal.SIGSTOP)
+    try:
+        extensions("DisableExtension")
+        check_top_bar("just after the disable")
+        time.sleep(1.5)
+        check_top_bar("1.5 s after the disable, the program stopped")
+        check(wait_until(lambda: not program_pids(), 15), f"the stopped program is killed: {program_pids()}")
+    finally:
+        for pid in program_pids():
+            os.kill(pid, signal.SIGCONT)
+    check(wait_until(lambda: shell_eval(desktop_windows_js("1")) == [], 15), "its windows are gone")
+    check_top_bar("once the program has gone")
+    check(connections() == 0, f"the disabled extension holds nothing: {connections()}")
+
+    # Disabled and enabled at once: the top bar stays as GNOME shows it.
+    extensions("EnableExtension")
+    check(wait_until(lambda: running() == set(HALVES), 60), f"enabled again, the program runs: {frames()}")
+    extensions("DisableExtension")
+    extensions("EnableExtension")
+    check_top_bar("just after disable and enable")
+    check(wait_until(lambda: running() == set(HALVES), 60), f"the new program runs on both monitors: {frames()}")
+    time.sleep(2)
+    check_top_bar("with the new program running")
+    check(connections() == held, f"the extension holds as many handlers as at first: {connections()} vs {held}")
+
+    # Twenty cycles: nothing piles up in the shell.
+    fds_before, shell_pid = shell_fds()
+    rss = lambda: int(re.search(r"VmRSS:\s+(\d+)", open(f"/proc/{shell_pid}/status").read()).group(1))
+    rss_before = rss()
+    for _ in range(20):
+        extensions("DisableExtension")
+        extensions("EnableExtension")
+    check(wait_until(lambda: running() == set(HALVES) and len(program_pids()) == 1, 60),
+          f"after 20 cycles one program runs on both monitors: {program_pids()} {frames()}")
+    check(wait_until(lambda: len(shell_eval(desktop_windows_js("1"))) == 2, 30),
+          f"with its two windows only: {shell_eval(desktop_windows_js('w.get_title()'))}")
+    time.sleep(2)
+    check_top_bar("after 20 cycles")
+    check(connections() == held, f"and as many handlers as at first: {connections()} vs {held}")
+    fds_after, _ = shell_fds()
+    print(f"gnome-shell after 20 cycles: fds {fds_before} -> {fds_after}, RSS {rss_before} -> {rss()} kB")
+    check(fds_after <= fds_before + 4, f"the shell's open files stay flat: {fds_before} -> {fds_after}")
+    extensions("DisableExtension")
+    check(wait_until(lambda: not program_pids(), 15), "the last disable ends the program")
+    check(wait_until(lambda: shell_eval(desktop_windows_js("1")) == [], 15), "its windows go")
+    check_top_bar("at the end")
+    check(connections() == 0, f"nothing left connected: {connections()}")
+
+
+def scenario_installing():
+    """The extension installed into the running session, as the package does."""
+    check(shell_eval(f'Main.extensionManager.lookup("{UUID}") === undefined'), "the shell knows no extension of ours")
+    target = os.path.join(os.environ["GLIMFEN_SHELL_DATA"], "gnome-shell", "extensions", UUID)
+    shutil.copytree(os.environ["GLIMFEN_EXTENSION_DIR"], target)
+    if os.getuid() == 0:
+        gt.give(target, gt.test_user())
+    r = subprocess.run(["gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o", "/org/gnome/Shell",
+                        "-m", "org.gnome.Shell.Extensions.EnableExtension", UUID], capture_output=True, text=True)
+    check("true" not in r.stdout, f"the running shell cannot enable it yet: {r.stdout}{r.stderr}")
+    text = ("Log out and back in once to finish installing: GNOME Shell loads the Glimfen Desktop extension at "
+            "login.")
+    # The session's notification service, which the bus would start on demand in a real
+    # session (this bus starts nothing), passing notifications to the shell.
+    as_shell_user = ["runuser", "-u", "glimfen-test", "--"] if os.getuid() == 0 else []
+    service = gt.Process([*as_shell_user, "/usr/bin/gjs", "/usr/share/gnome-shell/org.gnome.Shell.Notifications"],
+                         name="notifications")
+    check(wait_until(lambda: "org.freedesktop.Notifications" in run(
+        "gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus",
+        "-m", "org.freedesktop.DBus.ListNames"), 15), "the notification service runs")
+    d = gt.Desktop(PROGRAM, style="aurora", env={
+        "XDG_DATA_HOME": os.environ["GLIMFEN_SHELL_DATA"],
+        "QT_LOGGING_RULES": "glimfen.desktop.frames.debug=true;glimfen.views.items.debug=true"})
+    try:
+        check(wait_until(lambda: len(d.frames()) == 2, 40), f"the program runs through XWayland: {d.frames()}")
+        notes = ("Main.messageTray.getSources().flatMap(s => s.notifications)"
+                 ".map(n => [n.title, n.bannerBodyText])")
+        check(wait_until(lambda: ["Glimfen Desktop", text] in shell_eval(notes), 15),
+              f"a notification says to log out and back in: {shell_eval(notes)}")
+        check(d.text().count(text) == 1, "said once")
+        check(subprocess.run([PROGRAM, "--panel"], timeout=60).returncode == 0, "the panel is asked for")
+
+        def pill():
+            for m in re.finditer(r"view items (\{.*\})", d.text()):
+                for item in json.loads(m.group(1))["items"]:
+                    if text in item["name"]:
+                        return True
+            return False
+        check(wait_until(pill, 20), "the panel's status says it too")
+        shot("installing-panel")
+        check(shell_eval(notes).count(["Glimfen Desktop", text]) == 1, "and the notification came once")
+    finally:
+        d.stop()
+        service.kill()
+        service.wait()
+
+
 def main():
     global PROGRAM, COVER
-    scenario, PROGRAM, COVER = gt.arguments(__doc__, 3, ["extension", "fallback"])
-    {"extension": scenario_extension, "fallback": scenario_fallback}[scenario]()
+    scenario, PROGRAM, COVER = gt.arguments(__doc__, 3, ["extension", "fallback", "life", "installing"])
+    {"extension": scenario_extension, "fallback": scenario_fallback, "life": scenario_life,
+     "installing": scenario_installing}[scenario]()
     print(f"gnome {scenario}: ok")
 
 

@@ -9,7 +9,9 @@
 // all show the moving picture, and clicks reach the desktop beneath. The program asks, on
 // the session bus, which monitors are covered, whether the screens are locked (the
 // extension stays on behind the lock screen, so the program is not stopped there) and
-// where the pointer is.
+// where the pointer is; only the program it started gets an answer. Our windows never keep
+// the keyboard focus: given it (the shell focuses a new window, or picks one when the
+// focused window closes), they hand it back to the window that had it.
 'use strict';
 
 const { Clutter, Gio, GLib, Meta } = imports.gi;
@@ -42,6 +44,8 @@ const INTERFACE = `
 const MAX_RESTARTS = 5;
 const RESTART_WINDOW_S = 60;
 const FIRST_WAIT_MS = 500;
+// How long a disabled extension's program has to end after its SIGTERM before a SIGKILL.
+const KILL_AFTER_MS = 3000;
 
 // Meta.WaylandClient across shell versions, each path named by what it detects:
 // - newSubprocess: Meta.WaylandClient.new_subprocess(context, launcher, argv) (mutter 46 on)
@@ -80,13 +84,81 @@ function holdClient(client) {
     clients.add(client);
 }
 
+// Our desktop windows while they are managed, each with its 'unmanaged' handler. They
+// outlive a disable while the program takes its time to end, and until the last is gone
+// the shell's fullscreen check keeps not counting them (else the top bar would hide, both
+// monitors counting as fullscreen).
+const desktopWindows = new Map();
+let fullscreenOriginal = null;
+let enabledCount = 0;
+
+function inFullscreen(monitor) {
+    return fullscreenOriginal.call(global.display, monitor) &&
+        global.get_window_actors().some(actor => {
+            const w = actor.meta_window;
+            return !desktopWindows.has(w) && !w.minimized && w.is_fullscreen() && w.get_monitor() === monitor &&
+                w.located_on_workspace(global.workspace_manager.get_active_workspace());
+        });
+}
+
+// The shell's JavaScript asks the display object; its own method stays underneath.
+function overrideFullscreen() {
+    if (fullscreenOriginal)
+        return;
+    fullscreenOriginal = global.display.get_monitor_in_fullscreen;
+    global.display.get_monitor_in_fullscreen = inFullscreen;
+}
+
+// GNOME's own check again, once nothing of ours is left; the top bar as GNOME shows it.
+function restoreFullscreenWhenDone() {
+    if (enabledCount === 0 && desktopWindows.size === 0 && fullscreenOriginal) {
+        delete global.display.get_monitor_in_fullscreen;
+        fullscreenOriginal = null;
+    }
+    Main.layoutManager._updateFullscreen();
+}
+
+function countOut(window) {
+    if (desktopWindows.has(window))
+        return false;
+    const id = window.connect('unmanaged', () => {
+        window.disconnect(id);
+        desktopWindows.delete(window);
+        restoreFullscreenWhenDone();
+    });
+    desktopWindows.set(window, id);
+    return true;
+}
+
+// A disabled extension's program: SIGTERM, and SIGKILL if it has not ended in time (a
+// program that is stopped or hangs must not keep its windows on the screen).
+function endProgram(process) {
+    let killId = 0;
+    process.wait_async(null, () => {
+        if (killId)
+            GLib.source_remove(killId);
+        killId = 0;
+    });
+    process.send_signal(15);
+    killId = GLib.timeout_add(GLib.PRIORITY_DEFAULT, KILL_AFTER_MS, () => {
+        killId = 0;
+        log('glimfen-desktop: the program did not end after SIGTERM; killing it');
+        process.force_exit();
+        return GLib.SOURCE_REMOVE;
+    });
+}
+
 class GlimfenBackground {
     enable() {
         this._windows = new Map();     // MetaWindow -> signal ids
-        this._backgrounds = new Set(); // Meta.BackgroundActor decorated with a clone
+        this._backgrounds = new Map(); // Meta.BackgroundActor decorated with a clone -> its destroy handler
+        this._hidden = new Map();      // window actor of ours -> its notify::visible handler
         this._restarts = [];
         this._stopping = false;
         this._lastState = '';
+        this._lastFocus = null;        // the last window not ours that had the focus
+        this._caller = null;           // the program's unique name on the session bus, once known
+        enabledCount++;
 
         this._dbus = Gio.DBusExportedObject.wrapJSObject(INTERFACE, this);
         this._dbus.export(Gio.DBus.session, OBJECT_PATH);
@@ -101,9 +173,7 @@ class GlimfenBackground {
             return actor;
         };
         this._findBackgrounds(global.stage);
-        // The shell's JavaScript asks the display object; its own method stays underneath.
-        this._inFullscreenOriginal = global.display.get_monitor_in_fullscreen;
-        global.display.get_monitor_in_fullscreen = monitor => this._inFullscreen(monitor);
+        overrideFullscreen();
 
         this._signals = [
             [global.display, global.display.connect('window-created', (d, w) => this._windowCreated(w))],
@@ -113,6 +183,7 @@ class GlimfenBackground {
                 this._changed();
             })],
             [global.display, global.display.connect('restacked', () => this._changed())],
+            [global.display, global.display.connect('notify::focus-window', () => this._focusChanged())],
             [global.workspace_manager,
                 global.workspace_manager.connect('active-workspace-changed', () => this._changed())],
             [Main.layoutManager, Main.layoutManager.connect('monitors-changed', () => this._monitorsChanged())],
@@ -120,32 +191,56 @@ class GlimfenBackground {
         ];
         for (const actor of global.get_window_actors())
             this._windowCreated(actor.meta_window);
+        // Enabled right after a disable, the last program's windows may still be there.
+        Main.layoutManager._updateFullscreen();
         this._start();
     }
 
+    // Undoes everything enable did, each step on its own, so that one failing leaves the
+    // others done; a second call does nothing. The fullscreen override stays until the
+    // program's windows are gone (restoreFullscreenWhenDone).
     disable() {
+        if (this._stopping)
+            return;
         this._stopping = true;
-        Background.BackgroundManager.prototype._createBackgroundActor = this._createBackgroundActor;
-        delete global.display.get_monitor_in_fullscreen;
-        Main.layoutManager._updateFullscreen();
-        for (const [object, id] of this._signals)
-            object.disconnect(id);
-        for (const [window, ids] of this._windows)
-            ids.forEach(id => window.disconnect(id));
+        enabledCount--;
+        const steps = [
+            () => {
+                Background.BackgroundManager.prototype._createBackgroundActor = this._createBackgroundActor;
+            },
+            () => this._signals.forEach(([object, id]) => object.disconnect(id)),
+            () => this._windows.forEach((ids, window) => ids.forEach(id => window.disconnect(id))),
+            () => this._hidden.forEach((id, actor) => actor.disconnect(id)),
+            () => this._backgrounds.forEach((id, actor) => {
+                actor.disconnect(id);
+                this._removeClone(actor);
+            }),
+            () => [this._restartId, this._changeId, this._focusId].forEach(id => id && GLib.source_remove(id)),
+            () => this._dbus.unexport(),
+            () => this._process && endProgram(this._process),
+            () => restoreFullscreenWhenDone(),
+        ];
+        for (const step of steps) {
+            try {
+                step();
+            } catch (e) {
+                logError(e, 'glimfen-desktop: while disabling');
+            }
+        }
+        this._signals = [];
         this._windows.clear();
-        for (const actor of this._backgrounds)
-            this._removeClone(actor);
+        this._hidden.clear();
         this._backgrounds.clear();
-        if (this._restartId)
-            GLib.source_remove(this._restartId);
-        if (this._changeId)
-            GLib.source_remove(this._changeId);
-        this._restartId = this._changeId = 0;
-        this._dbus.unexport();
+        this._restartId = this._changeId = this._focusId = 0;
         this._dbus = null;
-        if (this._process)
-            this._process.send_signal(15);
-        this._process = this._client = null;
+        this._process = this._client = this._caller = this._lastFocus = null;
+    }
+
+    // How many handlers and sources the extension holds now (the tests count them).
+    get connections() {
+        return (this._signals?.length ?? 0) + [...(this._windows?.values() ?? [])].reduce((n, ids) => n + ids.length, 0) +
+            (this._hidden?.size ?? 0) + (this._backgrounds?.size ?? 0) + desktopWindows.size +
+            [this._restartId, this._changeId, this._focusId].filter(id => id).length;
     }
 
     // --- the program ---
@@ -167,6 +262,7 @@ class GlimfenBackground {
             return;
         }
         this._process = process;
+        this._caller = null;
         this._startedAt = GLib.get_monotonic_time();
         process.wait_async(null, (p, result) => {
             try {
@@ -203,17 +299,25 @@ class GlimfenBackground {
     }
 
     // --- its windows ---
+    // Whether the program's client owns a window is asked once, when the window comes (a
+    // client whose program has ended must not be asked again).
     _ours(window) {
         const title = window.get_title() || '';
-        return this._client && this._client.owns_window(window) && title.startsWith(`${MARKER} `);
+        return window._glimfenClient !== undefined && window._glimfenClient === this._client && this._client !== null &&
+            title.startsWith(`${MARKER} `);
     }
 
     _windowCreated(window) {
         if (this._windows.has(window))
             return;
+        if (window._glimfenClient === undefined && this._client && this._client.owns_window(window))
+            window._glimfenClient = this._client;
         const ids = [
             window.connect('notify::title', () => this._claim(window)),
-            window.connect('shown', () => this._claim(window)),
+            window.connect('shown', () => {
+                window._glimfenShown = true;
+                this._claim(window);
+            }),
             window.connect('notify::fullscreen', () => {
                 this._claim(window);
                 this._changed();
@@ -224,6 +328,13 @@ class GlimfenBackground {
             window.connect('unmanaged', () => {
                 ids.forEach(id => window.disconnect(id));
                 this._windows.delete(window);
+                if (this._lastFocus === window)
+                    this._lastFocus = null;
+                const actor = window.get_compositor_private();
+                if (actor && this._hidden.has(actor)) {
+                    actor.disconnect(this._hidden.get(actor));
+                    this._hidden.delete(actor);
+                }
                 this._refreshClones();
                 this._changed();
             }),
@@ -233,27 +344,55 @@ class GlimfenBackground {
         this._changed();
     }
 
-    // One of ours: out of the lists, at the bottom, its own actor hidden (clones show it).
+    // One of ours: out of the lists, at the bottom, its own actor hidden (clones show it),
+    // not counted by the shell's fullscreen check (which is asked again now that it is
+    // ours), and never holding the focus.
     _claim(window) {
         if (!this._ours(window))
             return;
         this._client.hide_from_window_list(window);
-        if (!window.is_on_all_workspaces())
-            window.stick();
-        window.lower();
+        // On every workspace and lowered only once shown: before, a Wayland window is not
+        // in the stack yet, and restacking it fails an assertion of mutter's.
+        if (window._glimfenShown) {
+            if (!window.is_on_all_workspaces())
+                window.stick();
+            window.lower();
+        }
         this._hideActor(window);
         this._refreshClones();
+        if (countOut(window))
+            Main.layoutManager._updateFullscreen();
+        if (window.has_focus())
+            this._focusChanged();
     }
 
-    // Whether a monitor is a fullscreen one, for the shell's own use (the top bar, the
-    // notifications): our fullscreen windows do not count.
-    _inFullscreen(monitor) {
-        return this._inFullscreenOriginal.call(global.display, monitor) &&
-            global.get_window_actors().some(actor => {
-                const w = actor.meta_window;
-                return !this._ours(w) && !w.minimized && w.is_fullscreen() && w.get_monitor() === monitor &&
-                    w.located_on_workspace(global.workspace_manager.get_active_workspace());
-            });
+    // --- the focus ---
+    // The shell gave the focus to a window of ours: it goes back, once this change is over
+    // (the shell may be closing a window right now), to the window that had it, or to none.
+    _focusChanged() {
+        const focus = global.display.focus_window;
+        if (!focus)
+            return;
+        if (!desktopWindows.has(focus) && !this._ours(focus)) {
+            this._lastFocus = focus;
+            return;
+        }
+        if (this._focusId)
+            return;
+        this._focusId = GLib.idle_add(GLib.PRIORITY_HIGH, () => {
+            this._focusId = 0;
+            const now = global.display.focus_window;
+            if (!now || !(desktopWindows.has(now) || this._ours(now)))
+                return GLib.SOURCE_REMOVE;
+            const time = global.display.get_current_time_roundtrip();
+            const back = this._lastFocus;
+            if (back && this._windows.has(back) && !back.minimized &&
+                back.located_on_workspace(global.workspace_manager.get_active_workspace()))
+                back.focus(time);
+            else
+                global.display.unset_input_focus(time);
+            return GLib.SOURCE_REMOVE;
+        });
     }
 
     _monitorOf(window) {
@@ -267,11 +406,11 @@ class GlimfenBackground {
         const actor = window.get_compositor_private();
         if (!actor)
             return;
-        if (!actor._glimfenHidden) {
-            actor._glimfenHidden = actor.connect('notify::visible', () => {
-                if (actor.visible && this._windows && this._ours(window))
+        if (!this._hidden.has(actor)) {
+            this._hidden.set(actor, actor.connect('notify::visible', () => {
+                if (actor.visible && this._ours(window))
                     actor.hide();
-            });
+            }));
         }
         actor.hide();
     }
@@ -293,9 +432,10 @@ class GlimfenBackground {
     }
 
     _decorate(actor) {
+        if (this._stopping)
+            return;
         if (!this._backgrounds.has(actor)) {
-            this._backgrounds.add(actor);
-            actor.connect('destroy', () => this._backgrounds.delete(actor));
+            this._backgrounds.set(actor, actor.connect('destroy', () => this._backgrounds.delete(actor)));
         }
         this._removeClone(actor);
         const window = this._desktopWindow(actor.monitor);
@@ -317,7 +457,7 @@ class GlimfenBackground {
     }
 
     _refreshClones() {
-        for (const actor of this._backgrounds)
+        for (const actor of this._backgrounds.keys())
             this._decorate(actor);
     }
 
@@ -339,16 +479,50 @@ class GlimfenBackground {
         });
     }
 
-    GetState() {
+    _state() {
         const workspace = global.workspace_manager.get_active_workspace();
         const monitors = Main.layoutManager.monitors.map(m =>
             [m.x, m.y, m.width, m.height, this._covered(m.index, workspace)]);
         return [monitors, Main.sessionMode.isLocked];
     }
 
-    GetPointer() {
-        const [x, y] = global.get_pointer();
-        return [x, y];
+    GetStateAsync(params, invocation) {
+        this._answer(invocation, () => new GLib.Variant('(a(iiiib)b)', this._state()));
+    }
+
+    GetPointerAsync(params, invocation) {
+        this._answer(invocation, () => new GLib.Variant('(ii)', global.get_pointer().slice(0, 2)));
+    }
+
+    // Only the program this extension started gets an answer: the caller's process, as the
+    // bus knows it, is that program's (asked once per program, without waiting for it).
+    _answer(invocation, reply) {
+        const sender = invocation.get_sender();
+        const deny = () => invocation.return_dbus_error('org.freedesktop.DBus.Error.AccessDenied',
+            'Only the Glimfen Desktop that this extension started may ask');
+        if (sender && sender === this._caller) {
+            invocation.return_value(reply());
+            return;
+        }
+        const process = this._process;
+        if (!sender || !process) {
+            deny();
+            return;
+        }
+        Gio.DBus.session.call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
+            'GetConnectionUnixProcessID', new GLib.Variant('(s)', [sender]), new GLib.VariantType('(u)'),
+            Gio.DBusCallFlags.NONE, -1, null, (bus, result) => {
+                let pid = -1;
+                try {
+                    [pid] = bus.call_finish(result).deepUnpack();
+                } catch (e) {}
+                if (this._process === process && `${pid}` === process.get_identifier()) {
+                    this._caller = sender;
+                    invocation.return_value(reply());
+                } else {
+                    deny();
+                }
+            });
     }
 
     // Many changes come at once: the program hears of them once, and only of a real change.
@@ -357,7 +531,7 @@ class GlimfenBackground {
             return;
         this._changeId = GLib.idle_add(GLib.PRIORITY_DEFAULT, () => {
             this._changeId = 0;
-            const state = JSON.stringify(this.GetState());
+            const state = JSON.stringify(this._state());
             if (state !== this._lastState && this._dbus) {
                 this._lastState = state;
                 this._dbus.emit_signal('StateChanged', null);

@@ -35,6 +35,7 @@
 #include "base/resource_path.h"
 #include "desktop/desktop_controller.h"
 #include "desktop/desktop_platform.h"
+#include "desktop/gnome/gnome_extension.h"
 #include "desktop/plasma_wallpaper.h"
 #include "desktop/shared_prefs.h"
 #include "settings/defaults_store.h"
@@ -241,19 +242,30 @@ void AppShell::launch()
     m_dark = darkAppearance();
     applyAppearance(m_dark);
     PanelModel& model = panelModel();
-    auto hidePanel = [this] {
-        if (QWindow* panel = m_views ? m_views->panel() : nullptr)
-            panel->hide();
-    };
-    auto checkForUpdates = [hidePanel] {
-        hidePanel();
+    QPointer<AppShell> self(this);
+    // A window opened from the panel takes the focus from it before the panel goes (see
+    // afterFocusLeaves).
+    auto checkForUpdates = [self] {
         useWindowIcon();
         runUpdates(checkForUpdatesEntry);
+        if (self)
+            self->hidePanelAfterHandover();
     };
-    auto installSaver = [hidePanel] {
-        hidePanel();
+    auto installSaver = [self] {
         useWindowIcon();
         SaverInstaller::installAndShow();
+        if (self)
+            self->hidePanelAfterHandover();
+    };
+    // The panel's rows act once the click that chose them has been delivered: the panel
+    // is not hidden (its surface unmapped) inside its own pointer event.
+    auto afterClick = [self](std::function<void()> action) {
+        return [self, action] {
+            QTimer::singleShot(0, self.data(), [self, action] {
+                if (self)
+                    action();
+            });
+        };
     };
 
     // 1. The tray icon.
@@ -272,20 +284,26 @@ void AppShell::launch()
 
     // 2. What the panel's buttons do (its window is made when it is first shown).
     m_actions = std::make_unique<PanelActions>();
-    m_actions->onStrips = [this] { showStrips(); };
+    m_actions->onStrips = afterClick([this] { showStrips(); });
     // GNOME and Plasma run a screen saver and lock of their own, which never starts
     // XScreenSaver's display modes: the installer is offered where XScreenSaver can be the saver.
     if (!desktopHasOwnSaver())
-        m_actions->onSaver = installSaver;
-    m_actions->onUpdates = checkForUpdates;
-    m_actions->onQuit = [this] { quit(); };
-    m_actions->onOpenPanel = [this] { openPanel(); };
+        m_actions->onSaver = afterClick(installSaver);
+    m_actions->onUpdates = afterClick(checkForUpdates);
+    m_actions->onQuit = afterClick([this] { quit(); });
+    m_actions->onOpenPanel = afterClick([this] { openPanel(); });
     if (gnomeExtensionOffered())
-        m_actions->onGnomeExtension = [] {
-            QString why;
-            if (!useGnomeExtension(&why))
-                qCWarning(glimfenShell, "the GNOME Shell extension could not be enabled: %s", qPrintable(why));
-        };
+        // The panel goes first: the extension's program makes its windows while this
+        // instance's close.
+        m_actions->onGnomeExtension = afterClick([this] {
+            QWindow* panel = m_views ? m_views->panel() : nullptr;
+            hidePanel();
+            afterFocusLeaves(panel, [] {
+                QString why;
+                if (!useGnomeExtension(&why))
+                    qCWarning(glimfenShell, "the GNOME Shell extension could not be enabled: %s", qPrintable(why));
+            });
+        });
     if (plasmaPluginSession()) {
         // Plasma 6: the plugin draws, and the panel offers it until it is every desktop's
         // wallpaper. plasmashell is asked, never waited for.
@@ -319,7 +337,6 @@ void AppShell::launch()
         });
         m_plasma->refresh();
     }
-    QPointer<AppShell> self(this);
     // 3. Screens added, removed or moved refresh the editor's list.
     m_controller->onScreensChanged = [self] {
         if (self)
@@ -342,6 +359,13 @@ void AppShell::launch()
         self->m_controller->updateRunning();
         SaverInstaller::sync();
     });
+
+    // The extension was installed in this session: the panel's status says to log out and
+    // back in, and so does one desktop notification.
+    if (gnomeExtensionNeedsLogin()) {
+        m_notifier = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus());
+        m_notifier->announce(QStringLiteral("Glimfen Desktop"), QString::fromUtf8(gnomeExtensionLoginText));
+    }
 
     // 7. A one-shot request left in the settings, and the command line's own.
     honourOpenOnLaunch();
@@ -448,21 +472,64 @@ void AppShell::showPanel()
     v->showPanelAt(anchor);
 }
 
-void AppShell::showStrips()
+void AppShell::hidePanel()
 {
     if (panelVisible())
         m_views->panel()->hide();
+}
+
+// Mutter puts a new window first among those to focus as soon as it is made, before it
+// shows; when the focused window closes meanwhile, Mutter picks that window, cannot focus
+// it (43 then aborts: "Failed to focus window ... while avoiding ...", and a failed
+// assertion in meta_window_unmanage) or raises it before it is stacked. So a window of ours
+// that holds the focus closes only once the focus has left it: the next window took it,
+// or, when none does, after a while.
+void AppShell::afterFocusLeaves(QWindow* leaving, std::function<void()> then)
+{
+    if (!leaving || QGuiApplication::focusWindow() != leaving) {
+        then();
+        return;
+    }
+    auto* wait = new QObject(this);
+    auto done = [wait, then] {
+        wait->deleteLater();
+        wait->disconnect();
+        then();
+    };
+    connect(qApp, &QGuiApplication::focusWindowChanged, wait, [leaving, done](QWindow* now) {
+        if (now != leaving)
+            done();
+    });
+    QTimer::singleShot(handoverWaitMs, wait, done);
+}
+
+void AppShell::hidePanelAfterHandover()
+{
+    QPointer<QWindow> panel = m_views ? m_views->panel() : nullptr;
+    QPointer<AppShell> self(this);
+    afterFocusLeaves(panel, [self, panel] {
+        if (self && panel && panel->isVisible())
+            panel->hide();
+    });
+}
+
+void AppShell::showStrips()
+{
     stripsModel().refreshScreens();
     if (ShellViews* v = views())
         v->presentStrips();
+    hidePanelAfterHandover();
 }
 
 void AppShell::openPanel()
 {
-    if (QWindow* strips = m_views ? m_views->strips() : nullptr)
-        strips->close();
+    QPointer<QWindow> strips = m_views ? m_views->strips() : nullptr;
     if (!panelVisible())
-        togglePanel();
+        showPanel();
+    afterFocusLeaves(strips, [strips] {
+        if (strips)
+            strips->close();
+    });
 }
 
 void AppShell::applyPrefs()

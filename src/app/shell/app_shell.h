@@ -13,9 +13,12 @@
 // nobody opens them never maps Qt Quick. Closed for half a minute, they are released
 // (shell_views.h); the models stay.
 
+#include <functional>
 #include <memory>
 
 #include <QObject>
+
+class QWindow;
 
 #include "desktop/desktop_controller.h"
 
@@ -29,6 +32,7 @@ class PlasmaWallpaper;
 class SharedPrefs;
 class ShellViews;
 class Tray;
+class DesktopNotifier;
 class ShellDesktop;
 class StripsModel;
 class ShellStrips;
@@ -51,7 +55,7 @@ public:
     void togglePanel();
     void showPanel();
     void showStrips();
-    // The editor's "Back to Settings": closes the editor and shows the panel.
+    // The editor's "Back to Settings": shows the panel, then closes the editor.
     void openPanel();
     void applyPrefs();
     // Flushes the settings, closes every window and leaves the event loop (exit 0).
@@ -68,6 +72,13 @@ private:
     // be opened (said once in the log).
     ShellViews* views();
     bool panelVisible() const;
+    void hidePanel();
+    // Runs `then` once the focus has left `leaving` (another window took it), at once when it
+    // is elsewhere already, or after handoverWaitMs when no window takes it.
+    void afterFocusLeaves(QWindow* leaving, std::function<void()> then);
+    // Hides the panel once the window just opened from it has taken the focus.
+    void hidePanelAfterHandover();
+    static constexpr int handoverWaitMs = 1500;
 
     ControlService& m_control;
     Options m_options;
@@ -80,6 +91,7 @@ private:
     std::unique_ptr<ShellStrips> m_stripsDesktop;
     std::unique_ptr<StripsModel> m_stripsModel;
     std::unique_ptr<Tray> m_tray;
+    std::unique_ptr<DesktopNotifier> m_notifier; // the one announcement of the shell's own
     std::unique_ptr<ShellViews> m_views;
     // KDE Plasma 6 with our plugin installed: what its desktops show.
     std::unique_ptr<PlasmaWallpaper> m_plasma;

@@ -1,13 +1,19 @@
 #include "app/shell/shell_views.h"
 
 #include <algorithm>
+#include <memory>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
+#include <QAccessible>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
+#include <QQuickItem>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -26,6 +32,9 @@
 #include "app/strips/strips_window.h"
 
 Q_LOGGING_CATEGORY(glimfenViews, "glimfen.views", QtInfoMsg)
+// Off unless asked for: where each named control of a shown window is, for the end-to-end
+// tests that click them with the desktop's own pointer.
+Q_LOGGING_CATEGORY(glimfenViewItems, "glimfen.views.items", QtWarningMsg)
 
 namespace glimfen {
 
@@ -37,6 +46,54 @@ bool quickWindowsExist()
     const QWindowList windows = QGuiApplication::allWindows();
     return std::any_of(windows.begin(), windows.end(),
                        [](QWindow* w) { return qobject_cast<QQuickWindow*>(w) != nullptr; });
+}
+
+// The visible items with an accessible name under `item`: name, whether it is a control
+// (not a text or a heading) and its rectangle in the window's content coordinates.
+void collectNamedItems(QQuickItem* item, QJsonArray& out)
+{
+    if (!item->isVisible() || item->opacity() <= 0)
+        return;
+    if (item->width() > 0 && item->height() > 0) {
+        if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item)) {
+            const QString name = a->text(QAccessible::Name);
+            if (!name.isEmpty() && a->object() == item) {
+                const QRect r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect();
+                const QAccessible::Role role = a->role();
+                const bool control = role != QAccessible::StaticText && role != QAccessible::Heading &&
+                                     role != QAccessible::Client && role != QAccessible::Pane;
+                out.append(QJsonObject{{QStringLiteral("name"), name},
+                                       {QStringLiteral("control"), control},
+                                       {QStringLiteral("rect"), QJsonArray{r.x(), r.y(), r.width(), r.height()}}});
+            }
+        }
+    }
+    for (QQuickItem* child : item->childItems())
+        collectNamedItems(child, out);
+}
+
+// Logs the window's named controls whenever they changed since its last frame: one JSON
+// line, with the window's title and its decoration's margins (where the content starts in
+// what the compositor places).
+void logItemsOnFrames(QQuickWindow& window)
+{
+    if (!glimfenViewItems().isDebugEnabled())
+        return;
+    auto last = std::make_shared<QByteArray>();
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&window, last] {
+        QJsonArray items;
+        collectNamedItems(window.contentItem(), items);
+        const QMargins m = window.frameMargins();
+        const QByteArray line = QJsonDocument(QJsonObject{{QStringLiteral("window"), window.title()},
+                                                          {QStringLiteral("margins"), QJsonArray{m.left(), m.top()}},
+                                                          {QStringLiteral("size"), QJsonArray{window.width(), window.height()}},
+                                                          {QStringLiteral("items"), items}})
+                                    .toJson(QJsonDocument::Compact);
+        if (line != *last) {
+            *last = line;
+            qCDebug(glimfenViewItems, "view items %s", line.constData());
+        }
+    });
 }
 
 class QuickViews final : public ShellViews {
@@ -87,6 +144,7 @@ public:
                  {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_setup.actions)}});
             m_panel->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/PanelView.qml")));
             releaseWhenClosed(*m_panel, m_panelRelease);
+            logItemsOnFrames(*m_panel);
         }
         return *m_panel;
     }
@@ -110,6 +168,7 @@ public:
                  {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_setup.actions)}});
             m_strips->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/StripsView.qml")));
             releaseWhenClosed(*m_strips, m_stripsRelease);
+            logItemsOnFrames(*m_strips);
         }
         m_strips->present();
     }

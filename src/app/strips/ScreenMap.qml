@@ -34,6 +34,9 @@ Item {
             selected: modelData.selected
             showName: map.editor.mapTiles.length > 1
             dark: Brand.dark
+            Accessible.role: Accessible.Button
+            Accessible.name: modelData.name
+            Accessible.onPressAction: map.editor.screenID = tile.modelData.id
             HoverHandler { id: tileHover }
             TapHandler { onTapped: map.editor.screenID = tile.modelData.id }
             PlainToolTip {

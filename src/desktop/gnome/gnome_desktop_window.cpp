@@ -1,6 +1,7 @@
 #include "desktop/gnome/gnome_desktop_window.h"
 
 #include <QScreen>
+#include <QTimer>
 
 namespace glimfen {
 
@@ -31,9 +32,27 @@ void GnomeDesktopWindow::place(const QRect& g)
     paintIfExposed();
 }
 
+// Mutter raises a window as it makes it fullscreen; asked before the window's first frame,
+// when a Wayland window is not stacked yet, it fails an assertion. So the window shows
+// first, and turns fullscreen once its first frame is there.
 void GnomeDesktopWindow::orderFront()
 {
-    showFullScreen();
+    if (m_framed)
+        showFullScreen();
+    else
+        show();
+}
+
+void GnomeDesktopWindow::exposed()
+{
+    if (m_framed)
+        return;
+    m_framed = true;
+    // After this exposure's frame, which the caller paints next.
+    QTimer::singleShot(0, this, [this] {
+        if (QWindow::isVisible())
+            showFullScreen();
+    });
 }
 
 } // namespace glimfen

@@ -23,9 +23,13 @@ public:
     QRect geometry() const override { return m_placed; }
     void orderFront() override;
 
+protected:
+    void exposed() override;
+
 private:
     void fitScreen(const QRect& geometry);
     QRect m_placed;
+    bool m_framed = false; // its first frame has been shown: it may turn fullscreen
 };
 
 } // namespace glimfen

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QStandardPaths>
 #include <QVariantMap>
 
 #include "base/foreign_text.h"
@@ -38,6 +39,14 @@ GnomeExtensionState gnomeExtensionState(const QDBusConnection& bus)
     state.installed = info.contains(QStringLiteral("uuid"));
     state.enabled = state.installed && info.value(QStringLiteral("state")).toInt() == stateEnabled;
     return state;
+}
+
+bool gnomeExtensionOnDisk()
+{
+    return !QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                   QStringLiteral("gnome-shell/extensions/%1/metadata.json")
+                                       .arg(QLatin1String(gnomeExtensionUuid)))
+                .isEmpty();
 }
 
 bool enableGnomeExtension(const QDBusConnection& bus, QString* why)

@@ -21,6 +21,16 @@ struct GnomeExtensionState {
 
 GnomeExtensionState gnomeExtensionState(const QDBusConnection& bus);
 
+// Whether the extension's files are where GNOME Shell looks for extensions (the user's and
+// the system's data folders): installed, though a running shell on Wayland sees a newly
+// installed extension only from the next login.
+bool gnomeExtensionOnDisk();
+
+// Said once (in the panel and as a notification) while the extension is installed but the
+// running shell does not know it yet.
+inline constexpr char gnomeExtensionLoginText[] =
+    "Log out and back in once to finish installing: GNOME Shell loads the Glimfen Desktop extension at login.";
+
 // Asks the shell to enable the extension; false, with the reason, when the request failed.
 bool enableGnomeExtension(const QDBusConnection& bus, QString* why);
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -60,6 +61,24 @@ void X11DesktopWindow::setDesktopAtoms()
     const std::uint32_t allDesktops = 0xFFFFFFFF;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
                         &allDesktops);
+
+    // Never a focus candidate: WM_HINTS says no input (Qt, from WindowDoesNotAcceptFocus),
+    // and the protocols leave out WM_TAKE_FOCUS, which Qt always offers and which makes a
+    // window manager count the window as one that takes focus by itself. Mutter otherwise
+    // picks a desktop window to focus when the focused window closes.
+    const xcb_atom_t protocolsAtom = atom(c, "WM_PROTOCOLS");
+    const xcb_atom_t takeFocus = atom(c, "WM_TAKE_FOCUS");
+    const XcbReply<xcb_get_property_reply_t> protocols(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, protocolsAtom, XCB_ATOM_ATOM, 0, 32), nullptr));
+    if (protocols && protocols->format == 32) {
+        const auto* offered = static_cast<const xcb_atom_t*>(xcb_get_property_value(protocols.get()));
+        std::vector<xcb_atom_t> kept;
+        for (int i = 0, n = xcb_get_property_value_length(protocols.get()) / 4; i < n; ++i)
+            if (offered[i] != takeFocus)
+                kept.push_back(offered[i]);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, protocolsAtom, XCB_ATOM_ATOM, 32, std::uint32_t(kept.size()),
+                            kept.data());
+    }
 
     // No input region at all: every click and pointer move goes to the window below.
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0, 0, nullptr);
