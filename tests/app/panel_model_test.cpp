@@ -161,9 +161,9 @@ TEST(PanelModel, ChangeHandlers)
         auto m = f.model();
         QSignalSpy changed(m.get(), &PanelModel::settingChanged);
         const std::pair<const char*, QVariant> refused[] = {
-            {"fps", 30},          {"style", QStringLiteral("snow")}, {"palette.aurora", QStringLiteral("dusk")},
-            {"nonsense", 1.0},    {"speed", QStringLiteral("0.5")},  {"speed", true},
-            {"breathe", 1},       {"paused", QVariant()},
+            {"saverWanted", true}, {"style", QStringLiteral("snow")}, {"palette.aurora", QStringLiteral("dusk")},
+            {"nonsense", 1.0},     {"speed", QStringLiteral("0.5")},  {"speed", true},
+            {"breathe", 1},        {"paused", QVariant()},
         };
         for (const auto& [key, value] : refused)
             m->assign(QString::fromLatin1(key), value);
@@ -174,19 +174,49 @@ TEST(PanelModel, ChangeHandlers)
     }
 }
 
-// The panel's plain settings are the table's rows with a control, each read with its
-// row's default, and only sliders have a range.
+// The panel's plain settings are the table's rows with a control, each loaded with its
+// row's default, and each slider has its row's range; the panel's own three sliders and
+// three switches keep the values the user knows.
 TEST(PanelModel, PlainSettingsAreTheTableRowsWithAControl)
 {
     Fixture f;
     auto m = f.model();
-    EXPECT_EQ(m->settings().toMap(), (QVariantMap{{"speed", 0.9}, {"brightness", 0.8}, {"density", 0.7},
-                                          {"breathe", false}, {"mouse", false}, {"paused", false}}));
-    EXPECT_EQ(PanelModel::range(QStringLiteral("speed")).toMap(), (QVariantMap{{"from", 0.3}, {"to", 1.0}}));
-    EXPECT_EQ(PanelModel::range(QStringLiteral("brightness")).toMap(), (QVariantMap{{"from", 0.4}, {"to", 1.0}}));
-    EXPECT_EQ(PanelModel::range(QStringLiteral("density")).toMap(), (QVariantMap{{"from", 0.4}, {"to", 1.0}}));
-    for (const char* none : {"breathe", "fps", "style", "nonsense"})
-        EXPECT_TRUE(PanelModel::range(QString::fromLatin1(none)).toMap().isEmpty()) << none;
+    const QVariantMap settings = m->settings().toMap();
+    for (const SettingRow& row : settingTable) {
+        const QString key = QString::fromLatin1(row.name.data(), qsizetype(row.name.size()));
+        const QVariantMap range = PanelModel::range(key).toMap();
+        switch (row.control) {
+        case SettingRow::Control::none:
+            EXPECT_FALSE(settings.contains(key)) << row.name;
+            EXPECT_TRUE(range.isEmpty()) << row.name;
+            break;
+        case SettingRow::Control::toggle:
+            EXPECT_EQ(settings.value(key), QVariant(row.number != 0)) << row.name;
+            EXPECT_TRUE(range.isEmpty()) << row.name;
+            break;
+        case SettingRow::Control::slider:
+            EXPECT_EQ(settings.value(key), QVariant(row.number)) << row.name;
+            EXPECT_EQ(range, (QVariantMap{{"from", row.from}, {"to", row.to}})) << row.name;
+            break;
+        }
+    }
+    const struct {
+        const char* key;
+        QVariant value;
+        QVariantMap range;
+    } panel[] = {
+        {"speed", 0.9, {{"from", 0.3}, {"to", 1.0}}},
+        {"brightness", 0.8, {{"from", 0.4}, {"to", 1.0}}},
+        {"density", 0.7, {{"from", 0.4}, {"to", 1.0}}},
+        {"breathe", false, {}},
+        {"mouse", false, {}},
+        {"paused", false, {}},
+    };
+    for (const auto& c : panel) {
+        EXPECT_EQ(settings.value(c.key), c.value) << c.key;
+        EXPECT_EQ(PanelModel::range(QString::fromLatin1(c.key)).toMap(), c.range) << c.key;
+    }
+    EXPECT_TRUE(PanelModel::range(QStringLiteral("nonsense")).toMap().isEmpty());
 }
 
 TEST(PanelModel, ListsAndReload)
