@@ -53,8 +53,6 @@ struct SettingRow {
     Affects affects;
     Control control;
     double from, to;
-
-    bool picture() const { return affects == Affects::picture; }
 };
 
 namespace settings_table_detail {
