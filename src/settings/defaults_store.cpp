@@ -154,9 +154,12 @@ std::optional<std::string> DefaultsStore::text(const std::string& key) const
     return v->toString().toStdString();
 }
 
-std::optional<double> DefaultsStore::number(const std::string& key) const
+std::optional<double> DefaultsStore::number(const std::string& key) const { return numberOf(object(key)); }
+
+std::optional<std::int64_t> DefaultsStore::integer(const std::string& key) const { return integerOf(object(key)); }
+
+std::optional<double> DefaultsStore::numberOf(const std::optional<QJsonValue>& v)
 {
-    const auto v = object(key);
     if (!v || !v->isDouble())
         return std::nullopt;
     if (!isIntegerStorage(*v))
@@ -169,9 +172,8 @@ std::optional<double> DefaultsStore::number(const std::string& key) const
     return d;
 }
 
-std::optional<std::int64_t> DefaultsStore::integer(const std::string& key) const
+std::optional<std::int64_t> DefaultsStore::integerOf(const std::optional<QJsonValue>& v)
 {
-    const auto v = object(key);
     if (!v || !v->isDouble())
         return std::nullopt;
     if (isIntegerStorage(*v))

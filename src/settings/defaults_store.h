@@ -69,6 +69,9 @@ public:
     std::optional<double> number(const std::string& key) const;
     // A JSON number with an integral value that a 64-bit integer holds (30 and 30.0, not 30.5).
     std::optional<std::int64_t> integer(const std::string& key) const;
+    // The same two readings of a value read once with object().
+    static std::optional<double> numberOf(const std::optional<QJsonValue>& v);
+    static std::optional<std::int64_t> integerOf(const std::optional<QJsonValue>& v);
     // The boolean reading: a JSON boolean; a number (non-zero is true); a text "true"/"yes"
     // or "false"/"no" in any case, or a decimal number. Other values are absent.
     std::optional<bool> boolean(const std::string& key) const;

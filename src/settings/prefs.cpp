@@ -3,17 +3,15 @@
 #include <cmath>
 #include <cstdlib>
 
-
 namespace glimfen {
 
 namespace {
 
-constexpr const char* kDefaultStyle = "aurora";
-constexpr const char* kDefaultPalette = "own";
+std::string keyOf(SettingKey k) { return std::string(settingRow(k).name); }
 
-std::string paletteKey(const std::string& style) { return "palette." + style; }
+std::string keyOf(SettingKey k, const std::string& id) { return keyOf(k) + id; }
 
-std::string stripsKey(const std::string& screenId) { return "strips." + screenId; }
+std::string defaultText(SettingKey k) { return std::string(settingRow(k).text); }
 
 } // namespace
 
@@ -25,67 +23,56 @@ Prefs& Prefs::shared()
     return prefs;
 }
 
-double Prefs::storedNumber(const char* key, double fallback) const
+double Prefs::number(SettingKey k) const
 {
-    return m_defaults.number(key).value_or(fallback);
+    const double fallback = settingRow(k).number;
+    return clampSetting(k, m_defaults.number(keyOf(k)).value_or(fallback), fallback);
 }
 
-bool Prefs::storedBoolean(const char* key) const { return m_defaults.boolean(key).value_or(false); }
+void Prefs::setNumber(SettingKey k, double v) { m_defaults.setNumber(keyOf(k), v); }
+
+bool Prefs::boolean(SettingKey k) const { return m_defaults.boolean(keyOf(k)).value_or(settingRow(k).number != 0); }
+
+void Prefs::setBoolean(SettingKey k, bool on) { m_defaults.setBoolean(keyOf(k), on); }
 
 std::string Prefs::style() const
 {
-    const std::string stored = m_defaults.text("style").value_or(kDefaultStyle);
+    const std::string fallback = defaultText(SettingKey::style);
+    const std::string stored = m_defaults.text(keyOf(SettingKey::style)).value_or(fallback);
     for (const Style& s : styles())
         if (s.id == stored)
             return stored;
-    return kDefaultStyle;
+    return fallback;
 }
 
-void Prefs::setStyle(const std::string& id) { m_defaults.setText("style", id); }
+void Prefs::setStyle(const std::string& id) { m_defaults.setText(keyOf(SettingKey::style), id); }
 
 std::string Prefs::palette() const
 {
     const std::string s = style();
-    const std::string stored = m_defaults.text(paletteKey(s)).value_or(kDefaultPalette);
+    const std::string fallback = defaultText(SettingKey::palette);
+    const std::string stored = m_defaults.text(keyOf(SettingKey::palette, s)).value_or(fallback);
     const NativeStyle* entry = NativeStyle::find(s);
     if (!entry)
         return stored;
     for (const std::string& offered : entry->palettes)
         if (offered == stored)
             return stored;
-    return kDefaultPalette;
+    return fallback;
 }
 
 // The key follows the style as it reads now, so a palette chosen right after a style
 // change belongs to the new style.
-void Prefs::setPalette(const std::string& id) { m_defaults.setText(paletteKey(style()), id); }
-
-double Prefs::storedSetting(Setting s, double fallback) const
-{
-    return clampSetting(s, storedNumber(rangeOf(s).key.data(), fallback), fallback);
-}
-
-double Prefs::speed() const { return storedSetting(Setting::speed, 0.9); }
-void Prefs::setSpeed(double v) { m_defaults.setNumber("speed", v); }
-double Prefs::brightness() const { return storedSetting(Setting::brightness, 0.8); }
-void Prefs::setBrightness(double v) { m_defaults.setNumber("brightness", v); }
-double Prefs::density() const { return storedSetting(Setting::density, 0.7); }
-void Prefs::setDensity(double v) { m_defaults.setNumber("density", v); }
-bool Prefs::breathe() const { return storedBoolean("breathe"); }
-void Prefs::setBreathe(bool on) { m_defaults.setBoolean("breathe", on); }
-bool Prefs::mouse() const { return storedBoolean("mouse"); }
-void Prefs::setMouse(bool on) { m_defaults.setBoolean("mouse", on); }
-bool Prefs::paused() const { return storedBoolean("paused"); }
-void Prefs::setPaused(bool on) { m_defaults.setBoolean("paused", on); }
-bool Prefs::saverWanted() const { return storedBoolean("saverWanted"); }
-void Prefs::setSaverWanted(bool on) { m_defaults.setBoolean("saverWanted", on); }
+void Prefs::setPalette(const std::string& id) { m_defaults.setText(keyOf(SettingKey::palette, style()), id); }
 
 double Prefs::budgetPercent(bool softwareGl) const
 {
     const double automatic = softwareGl ? defaultSoftwareBudget : 0;
-    std::optional<double> n = m_defaults.number("budget");
+    const std::string key = keyOf(SettingKey::budget);
+    std::optional<double> n = m_defaults.number(key);
     if (!n) {
-        const std::optional<std::string> t = m_defaults.text("budget");
+        // Anything but "off" or a number, "auto" among them, is automatic.
+        const std::optional<std::string> t = m_defaults.text(key);
         if (t && *t == "off")
             return 0;
         if (t && !t->empty()) {
@@ -102,15 +89,15 @@ double Prefs::budgetPercent(bool softwareGl) const
 
 EdgeStrips Prefs::strips(const std::string& screenId) const
 {
-    const auto stored = m_defaults.data(stripsKey(screenId));
+    const auto stored = m_defaults.data(keyOf(SettingKey::strips, screenId));
     if (!stored)
         return EdgeStrips();
     EdgeStrips strips = EdgeStrips::decode(*stored).value_or(EdgeStrips());
     for (EdgeStrips::Edge e : EdgeStrips::allCases) {
         EdgeStrips::Strip& s = strips[e];
-        s.width = clampSetting(Setting::stripWidth, s.width, EdgeStrips::Strip().width);
-        s.fade = clampSetting(Setting::stripFade, s.fade, EdgeStrips::Strip().fade);
-        s.darkness = clampSetting(Setting::stripDarkness, s.darkness, EdgeStrips::Strip().darkness);
+        s.width = clampStripField(StripField::width, s.width, EdgeStrips::Strip().width);
+        s.fade = clampStripField(StripField::fade, s.fade, EdgeStrips::Strip().fade);
+        s.darkness = clampStripField(StripField::darkness, s.darkness, EdgeStrips::Strip().darkness);
     }
     return strips;
 }
@@ -118,7 +105,18 @@ EdgeStrips Prefs::strips(const std::string& screenId) const
 void Prefs::setStrips(const EdgeStrips& strips, const std::string& screenId)
 {
     if (const auto record = strips.encoded())
-        m_defaults.setData(stripsKey(screenId), *record);
+        m_defaults.setData(keyOf(SettingKey::strips, screenId), *record);
+}
+
+Prefs::Fps Prefs::fps() const
+{
+    const double fallback = settingRow(SettingKey::fps).number;
+    // One reading of the stored value, taken as a number for the page and as a whole number
+    // for the renderer, each then in the range: 30.5 and 240.5 give the renderer the default.
+    const std::optional<QJsonValue> stored = m_defaults.object(keyOf(SettingKey::fps));
+    const double page = clampSetting(SettingKey::fps, DefaultsStore::numberOf(stored).value_or(fallback), fallback);
+    const std::optional<std::int64_t> whole = DefaultsStore::integerOf(stored);
+    return Fps{page, whole ? int(clampSetting(SettingKey::fps, double(*whole), fallback)) : int(fallback)};
 }
 
 std::optional<NativeSettings> Prefs::nativeSettings() const
@@ -126,10 +124,6 @@ std::optional<NativeSettings> Prefs::nativeSettings() const
     const NativeStyle* entry = NativeStyle::find(style());
     if (!entry)
         return std::nullopt;
-    // The renderer's fps is a whole number (30.5 reads as absent), taken in its range.
-    int fps = NativeSettings::defaultFps;
-    if (const auto stored = m_defaults.integer("fps"))
-        fps = int(clampSetting(Setting::fps, double(*stored), fps));
     return NativeSettings{
         *entry,
         speed() * entry->speed,
@@ -138,7 +132,7 @@ std::optional<NativeSettings> Prefs::nativeSettings() const
         Palette::find(palette()),
         breathe(),
         mouse(),
-        fps,
+        fps().renderer,
     };
 }
 
@@ -150,8 +144,8 @@ QVariantMap Prefs::engineSettings() const
         {QStringLiteral("bright"), brightness()},
         {QStringLiteral("dens"), density()},
         {QStringLiteral("mouse"), mouse()},
-        {QStringLiteral("fps"), storedSetting(Setting::fps, double(NativeSettings::defaultFps))},
-        {QStringLiteral("dpr"), storedSetting(Setting::dpr, 1.0)},
+        {QStringLiteral("fps"), fps().page},
+        {QStringLiteral("dpr"), number(SettingKey::dpr)},
     };
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The application's typed view of its settings. It keeps no copy of any value: every
 // getter reads the store afresh and applies its reading rule (defaults for anything
-// absent or of the wrong kind, every number taken in its range: setting_ranges.h), and
-// every setter writes its value through unchanged.
+// absent or of the wrong kind, every number taken in its range), and every setter writes
+// its value through unchanged. The keys, their kinds, defaults and ranges are the rows of
+// setting_table.h; the generic number() and boolean() read any row of their kind.
 // Also turns the stored values into the two renderer inputs: nativeSettings for the
 // native renderer and engineSettings for the engine page.
 
@@ -15,7 +16,7 @@
 #include "engine/catalogue.h"
 #include "settings/defaults_store.h"
 #include "settings/edge_strips.h"
-#include "settings/setting_ranges.h"
+#include "settings/setting_table.h"
 
 namespace glimfen {
 
@@ -39,22 +40,29 @@ public:
     // "palette." + the current style: a palette the style offers, else "own".
     std::string palette() const;
     void setPalette(const std::string& id);
-    double speed() const;
-    void setSpeed(double v);
-    double brightness() const;
-    void setBrightness(double v);
-    double density() const;
-    void setDensity(double v);
-    bool breathe() const;
-    void setBreathe(bool on);
-    bool mouse() const;
-    void setMouse(bool on);
-    bool paused() const;
-    void setPaused(bool on);
+    // A number row (setting_table.h): the stored number taken in its range, else its default.
+    double number(SettingKey k) const;
+    void setNumber(SettingKey k, double v);
+    // A boolean row: the boolean reading of the store, else its default.
+    bool boolean(SettingKey k) const;
+    void setBoolean(SettingKey k, bool on);
+
+    double speed() const { return number(SettingKey::speed); }
+    void setSpeed(double v) { setNumber(SettingKey::speed, v); }
+    double brightness() const { return number(SettingKey::brightness); }
+    void setBrightness(double v) { setNumber(SettingKey::brightness, v); }
+    double density() const { return number(SettingKey::density); }
+    void setDensity(double v) { setNumber(SettingKey::density, v); }
+    bool breathe() const { return boolean(SettingKey::breathe); }
+    void setBreathe(bool on) { setBoolean(SettingKey::breathe, on); }
+    bool mouse() const { return boolean(SettingKey::mouse); }
+    void setMouse(bool on) { setBoolean(SettingKey::mouse, on); }
+    bool paused() const { return boolean(SettingKey::paused); }
+    void setPaused(bool on) { setBoolean(SettingKey::paused, on); }
     // "saverWanted": the user once asked for the screen saver; from then on every launch
     // brings the installed copy up to date. Nothing sets it back.
-    bool saverWanted() const;
-    void setSaverWanted(bool on);
+    bool saverWanted() const { return boolean(SettingKey::saverWanted); }
+    void setSaverWanted(bool on) { setBoolean(SettingKey::saverWanted, on); }
 
     // "budget": the desktop's CPU budget in percent of one core, 0 meaning none. "auto"
     // (and anything absent or unreadable) is 25 on a software GL rasterizer and none on a
@@ -68,6 +76,15 @@ public:
     // Stores nothing when the record cannot be encoded (a number that is not finite).
     void setStrips(const EdgeStrips& strips, const std::string& screenId);
 
+    // "fps", read once for both renderers: the engine page takes any stored number, the
+    // native renderer only a whole one (30 or 30.0; 30.5 gives it the default), each taken
+    // in the range.
+    struct Fps {
+        double page;
+        int renderer;
+    };
+    Fps fps() const;
+
     // The native renderer's input; absent when the style has no catalogue entry.
     std::optional<NativeSettings> nativeSettings() const;
     // The engine page's seven settings: "style" (text), "speed", "bright", "dens", "fps",
@@ -75,11 +92,6 @@ public:
     QVariantMap engineSettings() const;
 
 private:
-    double storedNumber(const char* key, double fallback) const;
-    // The stored number of a setting, taken in its range (setting_ranges.h).
-    double storedSetting(Setting s, double fallback) const;
-    bool storedBoolean(const char* key) const;
-
     DefaultsStore& m_defaults;
 };
 

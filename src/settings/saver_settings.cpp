@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "settings/defaults_store.h"
-#include "settings/setting_ranges.h"
+#include "settings/setting_table.h"
 
 namespace glimfen {
 
@@ -26,8 +26,8 @@ SaverSettings SaverSettings::read(const DefaultsStore& store)
     return SaverSettings{
         store.text("style").value_or(d.style),
         store.text("palette").value_or(d.palette),
-        clampSetting(Setting::speed, store.number("speed").value_or(d.speed), d.speed),
-        clampSetting(Setting::brightness, store.number("brightness").value_or(d.brightness), d.brightness),
+        clampSetting(SettingKey::speed, store.number("speed").value_or(d.speed), d.speed),
+        clampSetting(SettingKey::brightness, store.number("brightness").value_or(d.brightness), d.brightness),
     };
 }
 

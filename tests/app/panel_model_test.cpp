@@ -135,20 +135,88 @@ TEST(PanelModel, ChangeHandlers)
     {
         Fixture f;
         auto m = f.model();
+        QSignalSpy changed(m.get(), &PanelModel::settingChanged);
         for (double v : {0.5, 0.55, 0.55, 0.6})
-            m->setSpeed(v);
+            m->assign(QStringLiteral("speed"), v);
         EXPECT_EQ(f.desktop.applies, 4);
+        EXPECT_EQ(changed.count(), 4);
         EXPECT_EQ(f.store.number("speed"), 0.6);
-        m->setBrightness(0.4);
-        m->setDensity(1.0);
-        m->setBreathe(true);
-        m->setMouse(true);
+        EXPECT_EQ(m->setting(QStringLiteral("speed")), QVariant(0.6));
+        m->assign(QStringLiteral("brightness"), 0.4);
+        m->assign(QStringLiteral("density"), 1); // QML hands a whole number as an int
+        m->assign(QStringLiteral("breathe"), true);
+        m->assign(QStringLiteral("mouse"), true);
         EXPECT_EQ(f.desktop.applies, 8);
+        EXPECT_EQ(f.desktop.runningPasses, 0);
         EXPECT_EQ(f.store.number("brightness"), 0.4);
         EXPECT_EQ(f.store.number("density"), 1.0);
+        EXPECT_EQ(m->setting(QStringLiteral("density")).typeId(), QMetaType::Double);
         EXPECT_EQ(f.store.boolean("breathe"), true);
         EXPECT_EQ(f.store.boolean("mouse"), true);
     }
+    // What the panel has no control for, or a value not of the setting's kind, is refused:
+    // nothing shown, stored or applied.
+    {
+        Fixture f;
+        auto m = f.model();
+        QSignalSpy changed(m.get(), &PanelModel::settingChanged);
+        const std::pair<const char*, QVariant> refused[] = {
+            {"saverWanted", true}, {"style", QStringLiteral("snow")}, {"palette.aurora", QStringLiteral("dusk")},
+            {"nonsense", 1.0},     {"speed", QStringLiteral("0.5")},  {"speed", true},
+            {"breathe", 1},        {"paused", QVariant()},
+        };
+        for (const auto& [key, value] : refused)
+            m->assign(QString::fromLatin1(key), value);
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_EQ(f.desktop.applies + f.desktop.runningPasses, 0);
+        EXPECT_TRUE(f.store.all().isEmpty());
+        EXPECT_EQ(m->setting(QStringLiteral("speed")), QVariant(0.9));
+    }
+}
+
+// The panel's plain settings are the table's rows with a control, each loaded with its
+// row's default, and each slider has its row's range; the panel's own three sliders and
+// three switches keep the values the user knows.
+TEST(PanelModel, PlainSettingsAreTheTableRowsWithAControl)
+{
+    Fixture f;
+    auto m = f.model();
+    const QVariantMap settings = m->settings().toMap();
+    for (const SettingRow& row : settingTable) {
+        const QString key = QString::fromLatin1(row.name.data(), qsizetype(row.name.size()));
+        const QVariantMap range = PanelModel::range(key).toMap();
+        switch (row.control) {
+        case SettingRow::Control::none:
+            EXPECT_FALSE(settings.contains(key)) << row.name;
+            EXPECT_TRUE(range.isEmpty()) << row.name;
+            break;
+        case SettingRow::Control::toggle:
+            EXPECT_EQ(settings.value(key), QVariant(row.number != 0)) << row.name;
+            EXPECT_TRUE(range.isEmpty()) << row.name;
+            break;
+        case SettingRow::Control::slider:
+            EXPECT_EQ(settings.value(key), QVariant(row.number)) << row.name;
+            EXPECT_EQ(range, (QVariantMap{{"from", row.from}, {"to", row.to}})) << row.name;
+            break;
+        }
+    }
+    const struct {
+        const char* key;
+        QVariant value;
+        QVariantMap range;
+    } panel[] = {
+        {"speed", 0.9, {{"from", 0.3}, {"to", 1.0}}},
+        {"brightness", 0.8, {{"from", 0.4}, {"to", 1.0}}},
+        {"density", 0.7, {{"from", 0.4}, {"to", 1.0}}},
+        {"breathe", false, {}},
+        {"mouse", false, {}},
+        {"paused", false, {}},
+    };
+    for (const auto& c : panel) {
+        EXPECT_EQ(settings.value(c.key), c.value) << c.key;
+        EXPECT_EQ(PanelModel::range(QString::fromLatin1(c.key)).toMap(), c.range) << c.key;
+    }
+    EXPECT_TRUE(PanelModel::range(QStringLiteral("nonsense")).toMap().isEmpty());
 }
 
 TEST(PanelModel, ListsAndReload)
@@ -175,12 +243,18 @@ TEST(PanelModel, ListsAndReload)
     other.setNumber("speed", 0.35);
     other.setText("style", "snow");
     other.setBoolean("paused", true);
-    QSignalSpy speedSpy(m.get(), &PanelModel::speedChanged);
+    QSignalSpy changed(m.get(), &PanelModel::settingChanged);
+    QSignalSpy pausedSpy(m.get(), &PanelModel::pausedChanged);
     m->reload();
-    EXPECT_EQ(m->speed(), 0.35);
+    EXPECT_EQ(m->setting(QStringLiteral("speed")), QVariant(0.35));
     EXPECT_EQ(m->style(), QStringLiteral("snow"));
     EXPECT_TRUE(m->paused());
-    EXPECT_EQ(speedSpy.count(), 1);
+    // Announced once each, the unchanged settings not at all.
+    QStringList keys;
+    for (const QList<QVariant>& args : changed)
+        keys << args.at(0).toString();
+    EXPECT_EQ(keys, (QStringList{"speed", "paused"}));
+    EXPECT_EQ(pausedSpy.count(), 1);
     EXPECT_EQ(f.desktop.applies, 0);
     EXPECT_EQ(f.desktop.runningPasses, 0);
     // The lists follow: snow chosen in the grid, snow's colours listed.
@@ -237,9 +311,10 @@ TEST(PanelModel, HostileStoredNumbersShowInRange)
     f.store.setNumber("brightness", -3);
     f.store.setText("density", "1e308");
     auto m = f.model();
-    EXPECT_EQ(PanelModel::percentText(m->speed()), QStringLiteral("1000%"));
-    EXPECT_EQ(PanelModel::percentText(m->brightness()), QStringLiteral("0%"));
-    EXPECT_EQ(PanelModel::percentText(m->density()), QStringLiteral("70%"));
+    auto shown = [&](const char* key) { return PanelModel::percentText(m->setting(QString::fromLatin1(key)).toDouble()); };
+    EXPECT_EQ(shown("speed"), QStringLiteral("1000%"));
+    EXPECT_EQ(shown("brightness"), QStringLiteral("0%"));
+    EXPECT_EQ(shown("density"), QStringLiteral("70%"));
 }
 
 TEST(PanelModel, PercentTexts)
@@ -396,11 +471,11 @@ TEST(PanelView, TextsPauseAndQuit)
         return PanelViewFixture::find(f.item(QString::fromLatin1(slider)), QStringLiteral("valueText"))
             ->property("text").toString();
     };
-    f.m->setSpeed(0.3);
+    f.m->assign(QStringLiteral("speed"), 0.3);
     EXPECT_EQ(valueText("speedSlider"), QStringLiteral("30%"));
-    f.m->setSpeed(0.625);
+    f.m->assign(QStringLiteral("speed"), 0.625);
     EXPECT_EQ(valueText("speedSlider"), QStringLiteral("63%"));
-    f.m->setDensity(1.5); // a stored value outside the range shows its own percentage
+    f.m->assign(QStringLiteral("density"), 1.5); // a stored value outside the range shows its own percentage
     EXPECT_EQ(valueText("amountSlider"), QStringLiteral("150%"));
 
     QQuickItem* pill = f.item(QStringLiteral("statusPill"));
@@ -552,6 +627,42 @@ TEST(PanelView, SwitchesShowWhatTookEffect)
     EXPECT_FALSE(run->property("checked").toBool());
     f.m->setPaused(false);
     EXPECT_TRUE(run->property("checked").toBool());
+}
+
+// Each slider takes its range from the model and each control assigns its own setting: a
+// click on a slider stores a value inside the range under the slider's key, a click on a
+// switch turns its setting on, and every one asks the desktops to apply.
+TEST(PanelView, ControlsAssignTheirOwnSettings)
+{
+    PanelViewFixture f;
+    const struct {
+        const char* item;
+        const char* key;
+    } sliders[] = {{"speedSlider", "speed"}, {"brightnessSlider", "brightness"}, {"amountSlider", "density"}};
+    int applies = 0;
+    for (const auto& c : sliders) {
+        QQuickItem* slider = PanelViewFixture::find(f.item(QString::fromLatin1(c.item)), QStringLiteral("slider"));
+        ASSERT_NE(slider, nullptr) << c.item;
+        const QVariantMap range = PanelModel::range(QString::fromLatin1(c.key)).toMap();
+        EXPECT_EQ(slider->property("from"), range.value("from")) << c.item;
+        EXPECT_EQ(slider->property("to"), range.value("to")) << c.item;
+        QTest::mouseClick(&f.view, Qt::LeftButton, {},
+                          slider->mapToScene(QPointF(slider->width() * 0.75, slider->height() / 2)).toPoint());
+        const std::optional<double> stored = f.store.number(c.key);
+        ASSERT_TRUE(stored) << c.item;
+        EXPECT_GT(*stored, range.value("from").toDouble()) << c.item;
+        EXPECT_LT(*stored, range.value("to").toDouble()) << c.item;
+        EXPECT_EQ(f.desktop.applies, ++applies) << c.item;
+    }
+    for (const auto& [item, key] : {std::pair{"breatheSwitch", "breathe"}, std::pair{"mouseSwitch", "mouse"}}) {
+        QQuickItem* sw = f.item(QString::fromLatin1(item));
+        ASSERT_NE(sw, nullptr) << item;
+        f.click(sw);
+        EXPECT_EQ(f.store.boolean(key), true) << item;
+        EXPECT_TRUE(sw->property("checked").toBool()) << item;
+        EXPECT_EQ(f.desktop.applies, ++applies) << item;
+    }
+    EXPECT_FALSE(f.m->paused());
 }
 
 // A window's WM_CLASS is any bytes its program likes. Markup there, as the X11 host reads

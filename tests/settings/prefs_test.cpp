@@ -135,7 +135,7 @@ TEST_F(PrefsTest, NumbersAreAnyStoredNumber)
     EXPECT_EQ(store.number("speed"), -3.5) << "stored as given";
 }
 
-// Every stored number is taken in its range where it is read (setting_ranges.h): values a
+// Every stored number is taken in its range where it is read (setting_table.h): values a
 // slider cannot reach but that are within reason go through; a huge value (which would
 // make the simulations' work without end, or overflow the editor's field) or a negative
 // one is taken at the end of the range; what is not a number reads as the default.
@@ -205,6 +205,11 @@ TEST_F(PrefsTest, FpsIsIntegralForTheRendererAndAnyNumberForThePage)
     } cases[] = {
         {"30.5", 24, 30.5}, {"30", 30, 30.0},   {"30.0", 30, 30.0}, {"\"30\"", 24, 24.0},
         {"-5", 1, 1.0},     {"1e12", 240, 240}, {"true", 24, 24.0},
+        // Whether the renderer may take it is decided on the stored number, before the
+        // range: 240.5 and 0.5 are no whole numbers although 240 and 1 are.
+        {"240.5", 24, 240}, {"0.5", 24, 1},
+        // An integer that a double does not hold is a whole number but no number for the page.
+        {"9007199254740993", 240, 24.0},
     };
     for (const auto& c : cases) {
         storeJson("fps", c.stored);

@@ -150,28 +150,28 @@ ThemedPane {
                     objectName: "speedSlider"
                     Layout.fillWidth: true
                     title: "Speed"
-                    from: 0.3; to: 1.0
-                    value: root.panel.speed
-                    valueText: root.panel.percentText(root.panel.speed)
-                    onMoved: (v) => root.panel.speed = v
+                    from: root.panel.range("speed").from; to: root.panel.range("speed").to
+                    value: root.panel.settings.speed
+                    valueText: root.panel.percentText(root.panel.settings.speed)
+                    onMoved: (v) => root.panel.assign("speed", v)
                 }
                 LabelledSlider {
                     objectName: "brightnessSlider"
                     Layout.fillWidth: true
                     title: "Brightness"
-                    from: 0.4; to: 1.0
-                    value: root.panel.brightness
-                    valueText: root.panel.percentText(root.panel.brightness)
-                    onMoved: (v) => root.panel.brightness = v
+                    from: root.panel.range("brightness").from; to: root.panel.range("brightness").to
+                    value: root.panel.settings.brightness
+                    valueText: root.panel.percentText(root.panel.settings.brightness)
+                    onMoved: (v) => root.panel.assign("brightness", v)
                 }
                 LabelledSlider {
                     objectName: "amountSlider"
                     Layout.fillWidth: true
                     title: "Amount"
-                    from: 0.4; to: 1.0
-                    value: root.panel.density
-                    valueText: root.panel.percentText(root.panel.density)
-                    onMoved: (v) => root.panel.density = v
+                    from: root.panel.range("density").from; to: root.panel.range("density").to
+                    value: root.panel.settings.density
+                    valueText: root.panel.percentText(root.panel.settings.density)
+                    onMoved: (v) => root.panel.assign("density", v)
                 }
             }
 
@@ -181,10 +181,10 @@ ThemedPane {
                     id: breatheSwitch
                     objectName: "breatheSwitch"
                     text: "Breathe"
-                    on: root.panel.breathe
+                    on: root.panel.settings.breathe
                     size: Theme.small
                     Accessible.name: "Breathe"
-                    onSwitched: (wanted) => root.panel.breathe = wanted
+                    onSwitched: (wanted) => root.panel.assign("breathe", wanted)
                     HoverHandler { id: breatheHover }
                     PlainToolTip {
                         visible: breatheHover.hovered
@@ -195,10 +195,10 @@ ThemedPane {
                     id: mouseSwitch
                     objectName: "mouseSwitch"
                     text: "React to the mouse"
-                    on: root.panel.mouse
+                    on: root.panel.settings.mouse
                     size: Theme.small
                     Accessible.name: "React to the mouse"
-                    onSwitched: (wanted) => root.panel.mouse = wanted
+                    onSwitched: (wanted) => root.panel.assign("mouse", wanted)
                 }
                 Item { Layout.fillWidth: true }
             }

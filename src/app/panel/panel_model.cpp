@@ -21,6 +21,39 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+QString nameOf(const SettingRow& row) { return QString::fromLatin1(row.name.data(), qsizetype(row.name.size())); }
+
+// The rows the panel keeps a copy of: those with a control.
+template <typename F>
+void forEachPlainRow(F f)
+{
+    for (const SettingRow& row : settingTable)
+        if (row.control != SettingRow::Control::none)
+            f(row);
+}
+
+// QML hands a slider's value as a double, or as an integer when it is whole.
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return true;
+    default: return false;
+    }
+}
+
+const SettingRow* plainRow(const QString& key)
+{
+    const std::optional<SettingKey> k = settingNamed(key.toStdString());
+    if (!k || settingRow(*k).control == SettingRow::Control::none)
+        return nullptr;
+    return &settingRow(*k);
+}
+
 class AutostartLogin final : public LoginItem {
 public:
     explicit AutostartLogin(const QString& program) : m_entry(program) {}
@@ -82,13 +115,25 @@ void PanelModel::load()
 {
     m_style = q(m_prefs.style());
     m_palette = q(m_prefs.palette());
-    m_speed = m_prefs.speed();
-    m_brightness = m_prefs.brightness();
-    m_density = m_prefs.density();
-    m_breathe = m_prefs.breathe();
-    m_mouse = m_prefs.mouse();
-    m_paused = m_prefs.paused();
+    forEachPlainRow([this](const SettingRow& row) { m_settings.insert(nameOf(row), stored(row)); });
     showChoices();
+}
+
+QVariant PanelModel::stored(const SettingRow& row) const
+{
+    if (row.kind == SettingRow::Kind::boolean)
+        return m_prefs.boolean(row.key);
+    return m_prefs.number(row.key);
+}
+
+void PanelModel::show(const SettingRow& row, const QVariant& value)
+{
+    const QString key = nameOf(row);
+    m_settings.insert(key, value);
+    Q_EMIT settingChanged(key);
+    Q_EMIT settingsChanged();
+    if (row.key == SettingKey::paused)
+        Q_EMIT pausedChanged();
 }
 
 void PanelModel::showChoices()
@@ -113,15 +158,16 @@ void PanelModel::showChoices()
 
 void PanelModel::reload()
 {
-    load();
+    m_style = q(m_prefs.style());
+    m_palette = q(m_prefs.palette());
+    showChoices();
     Q_EMIT styleChanged();
     Q_EMIT paletteChanged();
-    Q_EMIT speedChanged();
-    Q_EMIT brightnessChanged();
-    Q_EMIT densityChanged();
-    Q_EMIT breatheChanged();
-    Q_EMIT mouseChanged();
-    Q_EMIT pausedChanged();
+    forEachPlainRow([this](const SettingRow& row) {
+        const QVariant now = stored(row);
+        if (now != m_settings.value(nameOf(row)))
+            show(row, now);
+    });
     const bool login = m_login && m_login->enabled();
     if (login != m_startAtLogin) {
         m_startAtLogin = login;
@@ -154,53 +200,40 @@ void PanelModel::setPalette(const QString& v)
     m_desktop.applyPrefs();
 }
 
-void PanelModel::setSpeed(double v)
+void PanelModel::assign(const QString& key, const QVariant& value)
 {
-    m_speed = v;
-    Q_EMIT speedChanged();
-    m_prefs.setSpeed(v);
-    m_desktop.applyPrefs();
+    const SettingRow* row = plainRow(key);
+    const bool number = row && row->kind == SettingRow::Kind::number;
+    if (!row || !(number ? isNumber(value) : value.typeId() == QMetaType::Bool)) {
+        qCInfo(glimfenPanel, "no setting %s takes a value of type %s", qPrintable(key),
+               value.isValid() ? value.metaType().name() : "none");
+        return;
+    }
+    if (number) {
+        const double v = value.toDouble();
+        show(*row, v);
+        m_prefs.setNumber(row->key, v);
+    } else {
+        const bool on = value.toBool();
+        show(*row, on);
+        m_prefs.setBoolean(row->key, on);
+    }
+    switch (row->affects) {
+    case SettingRow::Affects::picture: m_desktop.applyPrefs(); break;
+    case SettingRow::Affects::running:
+        m_desktop.updateRunning();
+        refreshStatus();
+        break;
+    case SettingRow::Affects::nothing: break;
+    }
 }
 
-void PanelModel::setBrightness(double v)
+QVariant PanelModel::range(const QString& key)
 {
-    m_brightness = v;
-    Q_EMIT brightnessChanged();
-    m_prefs.setBrightness(v);
-    m_desktop.applyPrefs();
-}
-
-void PanelModel::setDensity(double v)
-{
-    m_density = v;
-    Q_EMIT densityChanged();
-    m_prefs.setDensity(v);
-    m_desktop.applyPrefs();
-}
-
-void PanelModel::setBreathe(bool v)
-{
-    m_breathe = v;
-    Q_EMIT breatheChanged();
-    m_prefs.setBreathe(v);
-    m_desktop.applyPrefs();
-}
-
-void PanelModel::setMouse(bool v)
-{
-    m_mouse = v;
-    Q_EMIT mouseChanged();
-    m_prefs.setMouse(v);
-    m_desktop.applyPrefs();
-}
-
-void PanelModel::setPaused(bool v)
-{
-    m_paused = v;
-    Q_EMIT pausedChanged();
-    m_prefs.setPaused(v);
-    m_desktop.updateRunning();
-    refreshStatus();
+    const SettingRow* row = plainRow(key);
+    if (!row || row->control != SettingRow::Control::slider)
+        return QVariantMap{};
+    return QVariantMap{{QStringLiteral("from"), row->from}, {QStringLiteral("to"), row->to}};
 }
 
 void PanelModel::setStartAtLogin(bool on)
@@ -233,7 +266,7 @@ QString PanelModel::otherStylesTitle() const
 
 QString PanelModel::runSwitchText() const
 {
-    return m_paused ? QStringLiteral("Start the background moving") : QStringLiteral("Pause the background");
+    return paused() ? QStringLiteral("Start the background moving") : QStringLiteral("Pause the background");
 }
 
 QString PanelModel::percentText(double value)

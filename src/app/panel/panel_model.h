@@ -5,6 +5,13 @@
 // times, and each assignment does this). The model never re-reads the store by itself,
 // except through reload(), which the shell calls when another process changed the
 // settings. Main thread only.
+//
+// The plain settings (every row of setting_table.h with a control: the sliders and the
+// switches) are not written out one by one: `settings` holds their values by store key,
+// assign() sets one, range() gives a slider's range, and a change of any of them is
+// announced by settingChanged(key) and settingsChanged(). The style and the palette, which
+// drive the lists, have properties of their own; so has `paused`, which the run switch and
+// the tray show.
 
 #include <functional>
 #include <memory>
@@ -15,6 +22,7 @@
 #include <QVariantMap>
 
 #include "app/panel/choice_list.h"
+#include "settings/setting_table.h"
 
 namespace glimfen {
 
@@ -46,11 +54,9 @@ class PanelModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString style READ style WRITE setStyle NOTIFY styleChanged)
     Q_PROPERTY(QString palette READ palette WRITE setPalette NOTIFY paletteChanged)
-    Q_PROPERTY(double speed READ speed WRITE setSpeed NOTIFY speedChanged)
-    Q_PROPERTY(double brightness READ brightness WRITE setBrightness NOTIFY brightnessChanged)
-    Q_PROPERTY(double density READ density WRITE setDensity NOTIFY densityChanged)
-    Q_PROPERTY(bool breathe READ breathe WRITE setBreathe NOTIFY breatheChanged)
-    Q_PROPERTY(bool mouse READ mouse WRITE setMouse NOTIFY mouseChanged)
+    // The plain settings' values by store key ("speed": 0.9, "breathe": false, ...): a map,
+    // handed to QML as a plain JavaScript object (`panel.settings.speed`).
+    Q_PROPERTY(QVariant settings READ settings NOTIFY settingsChanged)
     Q_PROPERTY(bool paused READ paused WRITE setPaused NOTIFY pausedChanged)
     Q_PROPERTY(bool startAtLogin READ startAtLogin NOTIFY startAtLoginChanged)
     // The lists the view chooses from, the chosen row marked: the style grid, the
@@ -74,18 +80,17 @@ public:
     void setStyle(const QString& v);
     QString palette() const { return m_palette; }
     void setPalette(const QString& v);
-    double speed() const { return m_speed; }
-    void setSpeed(double v);
-    double brightness() const { return m_brightness; }
-    void setBrightness(double v);
-    double density() const { return m_density; }
-    void setDensity(double v);
-    bool breathe() const { return m_breathe; }
-    void setBreathe(bool v);
-    bool mouse() const { return m_mouse; }
-    void setMouse(bool v);
-    bool paused() const { return m_paused; }
-    void setPaused(bool v);
+    QVariant settings() const { return m_settings; }
+    // A plain setting's value (a double or a bool); invalid for a key without a control.
+    QVariant setting(const QString& key) const { return m_settings.value(key); }
+    // Assigns a plain setting: the copy, the view, the store, then what its row affects
+    // (the desktops take the settings again, or decide again which of them run). A key
+    // without a control, or a value not of its kind, is refused (one log line).
+    Q_INVOKABLE void assign(const QString& key, const QVariant& value);
+    // A slider's range: a map {"from": ..., "to": ...}, empty for a key without a slider.
+    Q_INVOKABLE static QVariant range(const QString& key);
+    bool paused() const { return setting(QStringLiteral("paused")).toBool(); }
+    void setPaused(bool on) { assign(QStringLiteral("paused"), on); }
     bool startAtLogin() const { return m_startAtLogin; }
 
     ChoiceList* nativeStyles() { return &m_nativeStyles; }
@@ -119,17 +124,19 @@ public:
 Q_SIGNALS:
     void styleChanged();
     void paletteChanged();
-    void speedChanged();
-    void brightnessChanged();
-    void densityChanged();
-    void breatheChanged();
-    void mouseChanged();
+    // Every change of a plain setting, from the panel or from reload(), comes through here.
+    void settingChanged(const QString& key);
+    void settingsChanged();
     void pausedChanged();
     void startAtLoginChanged();
     void statusDetailChanged();
 
 private:
     void load();
+    // The stored value of a plain setting's row.
+    QVariant stored(const SettingRow& row) const;
+    // Keeps `value` as the setting's copy and announces it.
+    void show(const SettingRow& row, const QVariant& value);
     // The lists follow the style and the palette.
     void showChoices();
 
@@ -138,12 +145,7 @@ private:
     std::unique_ptr<LoginItem> m_login;
     QString m_style;
     QString m_palette;
-    double m_speed = 0;
-    double m_brightness = 0;
-    double m_density = 0;
-    bool m_breathe = false;
-    bool m_mouse = false;
-    bool m_paused = false;
+    QVariantMap m_settings;
     bool m_startAtLogin = false;
     QString m_statusDetail;
     ChoiceList m_nativeStyles;

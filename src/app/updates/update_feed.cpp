@@ -1,6 +1,7 @@
 #include "app/updates/update_feed.h"
 
 #include "settings/defaults_store.h"
+#include "settings/setting_table.h"
 
 namespace glimfen {
 
@@ -18,7 +19,7 @@ QString builtInUpdateFeed()
 
 QString updateFeedAddress(const DefaultsStore& store, const QString& builtIn)
 {
-    if (const auto stored = store.text("updateFeed"))
+    if (const auto stored = store.text(std::string(settingRow(SettingKey::updateFeed).name)))
         return QString::fromStdString(*stored).trimmed();
     return builtIn.trimmed();
 }
