@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QObject>
+#include <QString>
 
 namespace glimfen {
 
@@ -14,12 +15,17 @@ class PanelActions : public QObject {
     Q_PROPERTY(bool gnomeExtensionOffered READ gnomeExtensionOffered CONSTANT)
     // On KDE Plasma while its wallpaper is not ours: "Use as Plasma wallpaper".
     Q_PROPERTY(bool plasmaWallpaperOffered READ plasmaWallpaperOffered CONSTANT)
+    // What the user has to do for the desktop to work fully here, shown under the header
+    // ("" for nothing): the extension installed in this session needs a new login.
+    Q_PROPERTY(QString notice READ notice CONSTANT)
 
 public:
     std::function<void()> onStrips, onSaver, onUpdates, onQuit, onOpenPanel, onGnomeExtension, onPlasmaWallpaper;
     bool saverAvailable() const { return bool(onSaver); }
     bool gnomeExtensionOffered() const { return bool(onGnomeExtension); }
     bool plasmaWallpaperOffered() const { return bool(onPlasmaWallpaper); }
+    QString notice() const { return noticeText; }
+    QString noticeText;
     Q_INVOKABLE void strips() { run(onStrips); }
     Q_INVOKABLE void saver() { run(onSaver); }
     Q_INVOKABLE void updates() { run(onUpdates); }
