@@ -33,8 +33,7 @@ SCENARIO = PROGRAM = COVER = None
 program_log = None
 
 
-def shell_eval(js):
-    return gn.shell_eval(js)
+shell_eval = gn.shell_eval
 
 
 def shell_ok():
@@ -321,7 +320,7 @@ def quit_row(process, cover_pid):
           f"the focus is back on the window that had it: {focus()}")
 
 
-def extension_row(cover):
+def extension_row():
     """Through XWayland: "Use the GNOME Shell Extension" enables it, and its program takes over."""
     process = gt.Desktop(PROGRAM, style=None,
                          env={"QT_LOGGING_RULES": "glimfen.desktop.frames.debug=true;glimfen.views.items.debug=true"})
@@ -368,7 +367,7 @@ def main():
         window_rows(cover.pid)
         quit_row(process, cover.pid)
         if SCENARIO == "fallback":
-            extension_row(cover)
+            extension_row()
     finally:
         cover.kill()
         cover.wait()
