@@ -27,6 +27,11 @@ string(REPLACE "function init() {
         this._background.disable();
         this._background = null;
     }
+
+    // What the extension holds (the tests count it through Eval).
+    get connections() {
+        return this._background?.connections ?? 0;
+    }
 }" js "${js}")
 if(NOT js MATCHES "export default class" OR js MATCHES "imports\\.")
   message(FATAL_ERROR "extension.js no longer has the shape the ES module is written from")

@@ -10,7 +10,8 @@ usage: gnome_panel_test.py extension|fallback PROGRAM COVER_WINDOW
 
 extension: the extension runs the program; fallback: the program runs through XWayland, the
 extension installed but off. In both, another program's window has the focus when the panel
-opens; Escape closes the panel and the focus goes back to it; the editor's and the
+opens; Escape (and, with the extension, a click on the desktop) closes the panel and the
+focus goes back to it; the editor's and the
 installer's and the update check's windows open from their rows, the panel going; Quit ends
 the program and the shell stays. Through XWayland, "Use the GNOME Shell Extension" enables
 the extension, whose program takes over.
@@ -32,8 +33,7 @@ SCENARIO = PROGRAM = COVER = None
 program_log = None
 
 
-def shell_eval(js):
-    return gn.shell_eval(js)
+shell_eval = gn.shell_eval
 
 
 def shell_ok():
@@ -233,6 +233,20 @@ def panel_rows(cover_pid):
     check_shell("Escape")
     check(wait_until(lambda: (focus() or [None, None])[1] == cover_pid, 10),
           f"and the focus goes back to the window that had it: {focus()}")
+    if SCENARIO == "extension":
+        # A click on the desktop, away from the panel and the other window, closes it too.
+        open_panel()
+        _, x, y, log = place(PANEL)
+        w, h = log["size"]
+        # A point of the first monitor's desktop outside the panel (the other window is on
+        # the second monitor).
+        spot = next((px, py) for px, py in ((1880, 1000), (40, 1000), (1880, 100), (40, 100))
+                    if not (x - 10 <= px <= x + w + 10 and y - 10 <= py <= y + h + 10))
+        click_at(*spot)
+        check(wait_until(lambda: not shown(PANEL), 10), "a click on the desktop closes the panel")
+        check_shell("a click on the desktop")
+        check(wait_until(lambda: (focus() or [None, None])[1] == cover_pid, 10),
+              f"and the focus goes back to the window that had it: {focus()}")
 
 
 def editor_rows():
@@ -306,7 +320,7 @@ def quit_row(process, cover_pid):
           f"the focus is back on the window that had it: {focus()}")
 
 
-def extension_row(cover):
+def extension_row():
     """Through XWayland: "Use the GNOME Shell Extension" enables it, and its program takes over."""
     process = gt.Desktop(PROGRAM, style=None,
                          env={"QT_LOGGING_RULES": "glimfen.desktop.frames.debug=true;glimfen.views.items.debug=true"})
@@ -353,7 +367,7 @@ def main():
         window_rows(cover.pid)
         quit_row(process, cover.pid)
         if SCENARIO == "fallback":
-            extension_row(cover)
+            extension_row()
     finally:
         cover.kill()
         cover.wait()

@@ -151,12 +151,12 @@ function endProgram(process) {
 class GlimfenBackground {
     enable() {
         this._windows = new Map();     // MetaWindow -> signal ids
-        this._backgrounds = new Map(); // Meta.BackgroundActor decorated with a clone -> its destroy handler
+        this._backgrounds = new Map(); // Meta.BackgroundActor decorated with a clone -> its handlers
         this._hidden = new Map();      // window actor of ours -> its notify::visible handler
         this._restarts = [];
         this._stopping = false;
         this._lastState = '';
-        this._lastFocus = null;        // the last window not ours that had the focus
+        this._lastFocus = null;        // the last window of another program that had the focus
         this._caller = null;           // the program's unique name on the session bus, once known
         enabledCount++;
 
@@ -211,11 +211,12 @@ class GlimfenBackground {
             () => this._signals.forEach(([object, id]) => object.disconnect(id)),
             () => this._windows.forEach((ids, window) => ids.forEach(id => window.disconnect(id))),
             () => this._hidden.forEach((id, actor) => actor.disconnect(id)),
-            () => this._backgrounds.forEach((id, actor) => {
-                actor.disconnect(id);
+            () => this._backgrounds.forEach((ids, actor) => {
+                ids.forEach(id => actor.disconnect(id));
                 this._removeClone(actor);
             }),
             () => [this._restartId, this._changeId, this._focusId].forEach(id => id && GLib.source_remove(id)),
+            () => this._watchDesktopClicks(false),
             () => this._dbus.unexport(),
             () => this._process && endProgram(this._process),
             () => restoreFullscreenWhenDone(),
@@ -240,7 +241,7 @@ class GlimfenBackground {
     get connections() {
         return (this._signals?.length ?? 0) + [...(this._windows?.values() ?? [])].reduce((n, ids) => n + ids.length, 0) +
             (this._hidden?.size ?? 0) + (this._backgrounds?.size ?? 0) + desktopWindows.size +
-            [this._restartId, this._changeId, this._focusId].filter(id => id).length;
+            [this._restartId, this._changeId, this._focusId, this._pressId].filter(id => id).length;
     }
 
     // --- the program ---
@@ -367,16 +368,55 @@ class GlimfenBackground {
     }
 
     // --- the focus ---
+    // While a window of the program (its panel, its editor) has the focus, a click on the
+    // desktop takes the focus from it (the panel closes when it loses the focus) and gives
+    // it back to the window that had it. The stage's events are watched only meanwhile.
+    _watchDesktopClicks(on) {
+        if (on && !this._pressId) {
+            this._pressId = global.stage.connect('captured-event', (stage, event) => {
+                if (event.type() === Clutter.EventType.BUTTON_PRESS) {
+                    const [x, y] = event.get_coords();
+                    const actor = global.stage.get_actor_at_pos(Clutter.PickMode.ALL, x, y);
+                    if (actor && Main.layoutManager._backgroundGroup.contains(actor))
+                        GLib.idle_add(GLib.PRIORITY_HIGH, () => {
+                            if (this._pressId)
+                                this._handFocusBack();
+                            return GLib.SOURCE_REMOVE;
+                        });
+                }
+                return Clutter.EVENT_PROPAGATE;
+            });
+        } else if (!on && this._pressId) {
+            global.stage.disconnect(this._pressId);
+            this._pressId = 0;
+        }
+    }
+
+    _handFocusBack() {
+        const time = global.display.get_current_time_roundtrip();
+        const back = this._lastFocus;
+        if (back && this._windows.has(back) && !back.minimized &&
+            back.located_on_workspace(global.workspace_manager.get_active_workspace()))
+            back.focus(time);
+        else
+            global.display.unset_input_focus(time);
+    }
+
     // The shell gave the focus to a window of ours: it goes back, once this change is over
     // (the shell may be closing a window right now), to the window that had it, or to none.
     _focusChanged() {
         const focus = global.display.focus_window;
-        if (!focus)
-            return;
-        if (!desktopWindows.has(focus) && !this._ours(focus)) {
-            this._lastFocus = focus;
+        if (!focus) {
+            this._watchDesktopClicks(false);
             return;
         }
+        const ours = desktopWindows.has(focus) || this._ours(focus);
+        const program = !ours && this._client !== null && focus._glimfenClient === this._client;
+        this._watchDesktopClicks(program);
+        if (!ours && !program)
+            this._lastFocus = focus; // another program's
+        if (!ours)
+            return;
         if (this._focusId)
             return;
         this._focusId = GLib.idle_add(GLib.PRIORITY_HIGH, () => {
@@ -384,13 +424,7 @@ class GlimfenBackground {
             const now = global.display.focus_window;
             if (!now || !(desktopWindows.has(now) || this._ours(now)))
                 return GLib.SOURCE_REMOVE;
-            const time = global.display.get_current_time_roundtrip();
-            const back = this._lastFocus;
-            if (back && this._windows.has(back) && !back.minimized &&
-                back.located_on_workspace(global.workspace_manager.get_active_workspace()))
-                back.focus(time);
-            else
-                global.display.unset_input_focus(time);
+            this._handFocusBack();
             return GLib.SOURCE_REMOVE;
         });
     }
@@ -435,7 +469,7 @@ class GlimfenBackground {
         if (this._stopping)
             return;
         if (!this._backgrounds.has(actor)) {
-            this._backgrounds.set(actor, actor.connect('destroy', () => this._backgrounds.delete(actor)));
+            this._backgrounds.set(actor, [actor.connect('destroy', () => this._backgrounds.delete(actor))]);
         }
         this._removeClone(actor);
         const window = this._desktopWindow(actor.monitor);

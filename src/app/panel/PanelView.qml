@@ -69,6 +69,20 @@ ThemedPane {
             }
         }
 
+        Text {
+            objectName: "notice"
+            visible: root.actions.notice.length > 0
+            text: root.actions.notice
+            wrapMode: Text.WordWrap
+            Layout.preferredWidth: 360 - 28
+            Layout.leftMargin: 14
+            Layout.bottomMargin: 12
+            font: Theme.callout
+            color: Brand.text
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
         Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Brand.separator }
 
         ColumnLayout {

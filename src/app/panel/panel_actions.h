@@ -17,6 +17,9 @@ class PanelActions : public QObject {
     // sentence that says what it does; afterwards the sentence says what happened.
     Q_PROPERTY(bool plasmaWallpaperOffered READ plasmaWallpaperOffered NOTIFY plasmaChanged)
     Q_PROPERTY(QString plasmaNote READ plasmaNote NOTIFY plasmaChanged)
+    // What the user has to do for the desktop to work fully here, shown under the header
+    // ("" for nothing): the extension installed in this session needs a new login.
+    Q_PROPERTY(QString notice READ notice CONSTANT)
 
 public:
     std::function<void()> onStrips, onSaver, onUpdates, onQuit, onOpenPanel, onGnomeExtension, onPlasmaWallpaper;
@@ -32,6 +35,8 @@ public:
         m_plasmaNote = note;
         Q_EMIT plasmaChanged();
     }
+    QString notice() const { return noticeText; }
+    QString noticeText;
     Q_INVOKABLE void strips() { run(onStrips); }
     Q_INVOKABLE void saver() { run(onSaver); }
     Q_INVOKABLE void updates() { run(onUpdates); }

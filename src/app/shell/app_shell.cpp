@@ -363,6 +363,7 @@ void AppShell::launch()
     // The extension was installed in this session: the panel's status says to log out and
     // back in, and so does one desktop notification.
     if (gnomeExtensionNeedsLogin()) {
+        m_actions->noticeText = QString::fromUtf8(gnomeExtensionLoginText);
         m_notifier = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus());
         m_notifier->announce(QStringLiteral("Glimfen Desktop"), QString::fromUtf8(gnomeExtensionLoginText));
     }
