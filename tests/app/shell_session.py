@@ -2,7 +2,7 @@
 """End-to-end checks of the application shell in a private X session (x_session.sh).
 
 usage: shell_session.py SCENARIO PROGRAM
-Scenarios: tray, notray, control, sni, wayland, panel, strips, plasma, flood.
+Scenarios: tray, notray, control, sni, wayland, panel, strips, plasma, flood, small.
 """
 
 import os
@@ -615,7 +615,41 @@ def scenario_flood():
         check(p.stop() == 0, "SIGTERM stops the program with 0")
 
 
+def scenario_small():
+    """A screen lower than the panel (700 pixels, as a laptop's under a top bar): the panel
+    stays inside it, its rows scroll with the wheel and follow the keyboard, and a click
+    reaches the last row. Controls are found by their accessible names."""
+    run("xrandr", "--setmonitor", "SMALL", "1280/338x700/185+0+0", "screen")
+    a11y = gt.accessibility_bus()
+    p = gt.Desktop(PROGRAM, "--panel", env=gt.ACCESSIBLE_ENV, style="aurora")
+
+    def quit_row_in_view(top, bottom):
+        r = gt.control("glimfen-desktop", "Quit Glimfen Desktop", "push button", timeout=1)
+        return r if r and r[1] >= top and r[1] + r[3] <= bottom else None
+
+    try:
+        check(wait_until(panel_visible, 15), "--panel opens the panel")
+        x, y, w, h = geometry(windows(PANEL)[0])
+        check(y >= 0 and y + h <= 700, f"the panel fits the screen ({x},{y} {w}x{h})")
+        check(not quit_row_in_view(y, y + h), "its last row starts out of view")
+        run("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
+        run("xdotool", "click", "--repeat", "20", "--delay", "30", "5")
+        check(wait_until(lambda: quit_row_in_view(y, y + h), 5), "the wheel brings it into view")
+        run("xdotool", "click", "--repeat", "20", "--delay", "30", "4")
+        check(wait_until(lambda: not quit_row_in_view(y, y + h), 5), "and takes it out again")
+        # The keyboard: one Shift+Tab from the first control goes round to the last row.
+        run("xdotool", "windowactivate", "--sync", windows(PANEL)[0], check_rc=False)
+        run("xdotool", "key", "--delay", "150", "Tab", "shift+Tab", "shift+Tab")
+        check(wait_until(lambda: quit_row_in_view(y, y + h), 5), "the row the focus reaches is scrolled into view")
+        gt.click_control("glimfen-desktop", "Quit Glimfen Desktop", "push button")
+        check(p.wait_exit(15) == 0, "and a click on it quits with 0")
+    finally:
+        p.stop()
+        a11y.terminate()
+
+
 SCENARIOS = {
+    "small": scenario_small,
     "plasma": scenario_plasma,
     "flood": scenario_flood,
     "strips": scenario_strips,

@@ -54,7 +54,11 @@ void PanelWindow::fitContent()
     // A row that comes or goes while the panel shows (an offer answered, a note) changes
     // the content's height: the window follows, kept inside its screen.
     connect(root, &QQuickItem::implicitHeightChanged, this, &PanelWindow::fitContent, Qt::UniqueConnection);
-    const int h = std::max(1, qRound(root->implicitHeight() > 0 ? root->implicitHeight() : root->height()));
+    int h = std::max(1, qRound(root->implicitHeight() > 0 ? root->implicitHeight() : root->height()));
+    // No taller than the screen's free area: the rows scroll inside (PanelView.qml).
+    if (const QScreen* s = screen())
+        h = std::min(h, std::max(200, s->availableGeometry().height() - 2 * kGap));
+    root->setHeight(h);
     if (h == height())
         return;
     resize(width, h);
