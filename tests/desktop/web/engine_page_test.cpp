@@ -78,11 +78,16 @@ TEST(EnginePage, StylesTableIsTheCatalogues)
     QStringList catalogueIds;
     for (const auto& [id, style] : NativeStyle::all())
         catalogueIds << QString::fromStdString(id);
-    EXPECT_EQ(pageIds, catalogueIds) << "styles.js lists other styles than the catalogue";
+    EXPECT_EQ(pageIds.join(' ').toStdString(), catalogueIds.join(' ').toStdString())
+        << "styles.js lists other styles than the catalogue";
 
+    // The page keeps a colour as [r, g, b]; compared as "[r,g,b]" texts.
     const auto rgb = [](const std::string& hex) {
         const int v = std::stoi(hex.substr(1), nullptr, 16);
-        return QJsonArray{(v >> 16) & 255, (v >> 8) & 255, v & 255};
+        return QStringLiteral("[%1,%2,%3]").arg((v >> 16) & 255).arg((v >> 8) & 255).arg(v & 255).toStdString();
+    };
+    const auto text = [](const QJsonValue& v) {
+        return QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact).toStdString();
     };
     for (const auto& [id, style] : NativeStyle::all()) {
         const QJsonObject entry =
@@ -92,9 +97,9 @@ TEST(EnginePage, StylesTableIsTheCatalogues)
                 .object();
         SCOPED_TRACE(id);
         EXPECT_EQ(entry.value("id").toString().toStdString(), id);
-        EXPECT_EQ(entry.value("c1").toArray(), rgb(style.c1));
-        EXPECT_EQ(entry.value("c2").toArray(), rgb(style.c2));
-        EXPECT_EQ(entry.value("bg").toArray(), rgb(style.bg));
+        EXPECT_EQ(text(entry.value("c1")), rgb(style.c1));
+        EXPECT_EQ(text(entry.value("c2")), rgb(style.c2));
+        EXPECT_EQ(text(entry.value("bg")), rgb(style.bg));
         EXPECT_EQ(entry.value("speed").toDouble(), style.speed);
         EXPECT_EQ(entry.value("density").toDouble(), style.density);
         EXPECT_EQ(entry.value("brightness").toDouble(), style.brightness);
