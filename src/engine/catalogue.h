@@ -19,6 +19,8 @@ struct NativeStyle {
     enum class Board { none, trails, fresh };
 
     std::string id;
+    // The name the pickers show; empty for a style they do not offer.
+    std::string name;
     std::string fragment;
     std::string c1;
     std::string c2;
@@ -47,6 +49,9 @@ struct NativeStyle {
     bool boardGlow = false;
     std::function<std::unique_ptr<StyleModel>()> makeModel = [] { return std::make_unique<StyleModel>(); };
 
+    // The catalogue's rows in the order the pickers offer them (the styles not offered
+    // last): the one list of styles every other list is made from or checked against.
+    static const std::vector<NativeStyle>& table();
     // The catalogue: 25 entries keyed by id.
     static const std::map<std::string, NativeStyle>& all();
     // The entry for an id, or nullptr.
@@ -97,7 +102,8 @@ inline constexpr double maxUserAmount = 4;
 double usableSpeed(double v, double fallback);
 double usableAmount(double v, double fallback);
 
-// One row of the list of styles a user can pick, in the order offered.
+// One row of the list of styles a user can pick, in the order offered: the named rows of
+// NativeStyle::table().
 struct StyleChoice {
     std::string id;
     std::string name;

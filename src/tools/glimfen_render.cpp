@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 
 #include "engine/catalogue.h"
+#include "engine/number_text.h"
 #include "tools/cli.h"
 #include "tools/commands.h"
 
@@ -17,10 +18,56 @@ namespace glimfen::tools {
 
 namespace {
 
-int stylesCommand(const std::vector<std::string>&)
+// Plain JSON text of a catalogue text (ids, names and colours are printable ASCII today).
+std::string quoted(const std::string& text)
 {
-    for (const auto& s : styleChoices())
-        std::cout << s.id << "\n";
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+int stylesCommand(const std::vector<std::string>& words)
+{
+    bool json = false;
+    for (const std::string& w : words) {
+        if (w == "--help" || w == "-h") {
+            std::cout << "usage: glimfen-render styles [--json]\n"
+                         "The ids of the styles a user can pick, one a line, in the order offered.\n\n"
+                         "  --json   the same styles as a JSON array of the catalogue's entries: id, name,\n"
+                         "           colours, tuning and palettes\n";
+            return 0;
+        }
+        if (w != "--json")
+            throw cli::UsageError("unknown option \"" + w + "\" (see glimfen-render styles --help)");
+        json = true;
+    }
+    if (!json) {
+        for (const auto& s : styleChoices())
+            std::cout << s.id << "\n";
+        return 0;
+    }
+    std::cout << "[";
+    const char* sep = "\n";
+    for (const auto& choice : styleChoices()) {
+        const NativeStyle& s = *NativeStyle::find(choice.id);
+        std::cout << sep << "{\"id\": " << quoted(s.id) << ", \"name\": " << quoted(s.name)
+                  << ", \"c1\": " << quoted(s.c1) << ", \"c2\": " << quoted(s.c2) << ", \"bg\": " << quoted(s.bg);
+        for (const auto& [key, v] : {std::pair{"speed", s.speed}, {"density", s.density}, {"scale", s.scale},
+                                     {"fade", s.fade}, {"size", s.size}, {"spacing", s.spacing},
+                                     {"brightness", s.brightness}, {"renderScale", s.renderScale},
+                                     {"budgetFloor", s.budgetFloor}})
+            std::cout << ", \"" << key << "\": " << shortestText(v);
+        std::cout << ", \"seed\": " << s.seed << ", \"palettes\": [";
+        for (std::size_t i = 0; i < s.palettes.size(); ++i)
+            std::cout << (i ? ", " : "") << quoted(s.palettes[i]);
+        std::cout << "]}";
+        sep = ",\n";
+    }
+    std::cout << "\n]\n";
     return 0;
 }
 

@@ -224,7 +224,7 @@ TEST(PanelModel, ListsAndReload)
     Fixture f;
     f.prefs.setStyle("fireflies");
     auto m = f.model();
-    EXPECT_EQ(m->nativeStyles()->count(), 24);
+    EXPECT_EQ(m->nativeStyles()->count(), int(Prefs::styles().size()));
     EXPECT_EQ(m->otherStyles()->count(), 0);
     EXPECT_EQ(m->nativeStyles()->choices().front().id, QString::fromStdString(Prefs::styles()[0].id));
     auto ids = [](const ChoiceList& list) {
@@ -435,14 +435,13 @@ TEST(PanelView, GridTilesAndSwatches)
 {
     PanelViewFixture f;
     ASSERT_EQ(f.view.status(), QQuickView::Ready);
-    // 24 tiles in six rows of four, in list order.
+    // A tile per offered style, in rows of four, in list order.
     std::vector<QPointF> at;
     for (const auto& s : Prefs::styles()) {
         QQuickItem* t = f.item(QStringLiteral("tile-") + QString::fromStdString(s.id));
         ASSERT_NE(t, nullptr) << s.id;
         at.push_back(t->mapToScene(QPointF(0, 0)));
     }
-    ASSERT_EQ(at.size(), 24u);
     for (std::size_t i = 0; i < at.size(); ++i) {
         EXPECT_DOUBLE_EQ(at[i].y(), at[i - i % 4].y()) << i;        // same row as its row's first
         if (i % 4) {

@@ -10,15 +10,23 @@ using namespace glimfen;
 
 TEST(Catalogue, EntriesListsAndSharedFragments)
 {
-    EXPECT_EQ(NativeStyle::all().size(), 25u);
-    ASSERT_EQ(styleChoices().size(), 24u);
+    // One row per id; the pickers offer every named row, in the table's order, and only
+    // contour is left out.
+    EXPECT_EQ(NativeStyle::all().size(), NativeStyle::table().size());
+    ASSERT_EQ(styleChoices().size(), NativeStyle::table().size() - 1);
     std::set<std::string> ids;
+    std::size_t row = 0;
     for (const auto& c : styleChoices()) {
+        while (NativeStyle::table()[row].name.empty())
+            ++row;
+        EXPECT_EQ(c.id, NativeStyle::table()[row].id);
+        EXPECT_EQ(c.name, NativeStyle::table()[row++].name);
         EXPECT_NE(NativeStyle::find(c.id), nullptr) << c.id;
         ids.insert(c.id);
     }
-    EXPECT_EQ(ids.size(), 24u);
+    EXPECT_EQ(ids.size(), styleChoices().size());
     EXPECT_EQ(ids.count("contour"), 0u);
+    EXPECT_TRUE(NativeStyle::find("contour")->name.empty());
     EXPECT_EQ(styleChoices().front().id, "flow");
     EXPECT_EQ(styleChoices()[8].name, "Vortex");
     EXPECT_EQ(NativeStyle::find("nope"), nullptr);

@@ -23,17 +23,15 @@ import glimfen_test as gt
 from glimfen_test import check, fail, run, screenshot, spread, wait_until
 
 BUILD = WINDOW_HELPER = None
-STYLE_IDS = ["aurora", "bokeh", "caustics", "circuit", "coalesce", "dots", "fireflies", "flow", "glitter",
-             "gridwarp", "hex", "ink", "mesh", "mist", "network", "pixels", "rain", "rays", "ripples", "shift",
-             "silk", "snow", "stars", "swirl"]
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256, 512]
 PANEL_SYMBOLS = ["arrow.down.circle", "checkmark", "chevron.left", "moon.stars", "power.circle", "power",
                  "rectangle.lefthalf.inset.filled", "glimfen-desktop", "glimfen-desktop-symbolic"]
 
 
-def expected_files(qml_dir=None):
-    """The installed files under the prefix; qml_dir: Qt's QML folder under it (by default
-    the one the build was configured with)."""
+def expected_files(style_ids, qml_dir=None):
+    """The installed files under the prefix, with a thumbnail for each of style_ids (what
+    the installed glimfen-render styles lists); qml_dir: Qt's QML folder under it (by
+    default the one the build was configured with)."""
     files = {
         "bin/glimfen-desktop", "bin/glimfen-render", "lib/glimfen-desktop/glimfen-desktop-web.so",
         "lib/glimfen-desktop/glimfen-desktop-views.so", "lib/glimfen-desktop/glimfen-desktop-updates.so",
@@ -54,7 +52,7 @@ def expected_files(qml_dir=None):
         "share/gnome-shell/extensions/glimfen-desktop@glimfen.com/metadata.json",
         "share/gnome-shell/extensions/glimfen-desktop@glimfen.com/extension.js",
     }
-    files |= {f"share/glimfen-desktop/thumbs/style-{s}.jpg" for s in STYLE_IDS}
+    files |= {f"share/glimfen-desktop/thumbs/style-{s}.jpg" for s in style_ids}
     files |= {f"share/icons/hicolor/{n}x{n}/apps/glimfen-desktop.png" for n in ICON_SIZES}
     files |= {f"share/glimfen-desktop/icons/{s}.svg" for s in PANEL_SYMBOLS}
     # The Plasma wallpaper plugin: its package, and its QML module in Qt's QML folder.
@@ -90,7 +88,7 @@ def staged_files(root):
 
 def scenario_layout(tmp):
     root = stage(os.path.join(tmp, "stage"))
-    got, want = staged_files(root), expected_files()
+    got, want = staged_files(root), expected_files(gt.style_ids(os.path.join(root, "bin/glimfen-render")))
     check(not (want - got), f"every file of the layout is installed (missing: {sorted(want - got)})")
     check(not (got - want), f"and nothing else (also: {sorted(got - want)})")
     for program in ("bin/glimfen-desktop", "bin/glimfen-render", "libexec/glimfen-desktop/saver/glimfen-saver"):

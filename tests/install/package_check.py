@@ -13,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-from glimfen_test import arguments, check
+from glimfen_test import arguments, check, style_ids
 from install_session import expected_files
 
 
@@ -38,8 +38,11 @@ def main(deb):
     qml = subprocess.run(["qtpaths6", "--query", "QT_INSTALL_QML"], capture_output=True, text=True,
                          check=True).stdout.strip()
     check(qml.startswith("/usr/"), f"Qt's QML folder is under /usr: {qml}")
+    with tempfile.TemporaryDirectory(prefix="glimfen-deb.") as root:
+        subprocess.run(["dpkg", "-x", deb, root], check=True)
+        styles = style_ids(os.path.join(root, "usr/bin/glimfen-render"))
     want = {("usr/" + f + (".gz" if f.startswith("share/man/") else ""))
-            for f in expected_files(os.path.relpath(qml, "/usr"))}
+            for f in expected_files(styles, os.path.relpath(qml, "/usr"))}
     want |= {"usr/share/doc/glimfen-desktop/copyright", "usr/share/doc/glimfen-desktop/changelog.gz"}
     check(files == want, f"the package holds the layout (missing {sorted(want - files)}, extra {sorted(files - want)})")
 

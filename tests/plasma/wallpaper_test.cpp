@@ -40,6 +40,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/catalogue.h"
 #include "settings/defaults_store.h"
 
 namespace {
@@ -272,7 +273,7 @@ TEST_F(Wallpaper, thePageInPlasmasDialogChangesTheSettingsFileAndFollowsIt)
         const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(fileBytes(store().path())));
         return doc.object().value(QLatin1String(key));
     };
-    EXPECT_EQ(settings->property("styles").toList().size(), 24);
+    EXPECT_EQ(settings->property("styles").toList().size(), int(glimfen::styleChoices().size()));
     EXPECT_TRUE(control("style-mesh")->property("checked").toBool());
 
     click("style-snow");

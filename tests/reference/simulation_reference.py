@@ -141,26 +141,13 @@ def rec(*lanes):
     return [f32(v) for v in lanes]
 
 
-# The catalogue tuning these checks use: base speed, density, scale, size, spacing,
-# brightness, seed, c1, c2, bg.
+# The catalogue tuning these checks use, as the program has it (`glimfen-render styles
+# --json`): base speed, density, scale, size, spacing, brightness, c1, c2, bg.
 STYLES = {
-    "aurora": (0.6, 45, 1.0, 1.0, 14, 1.0, "#7dffb0", "#6a5cff", "#040a14"),
-    "mesh": (0.5, 50, 1.0, 1.0, 14, 1.0, "#ff7eb6", "#5b7cff", "#120c2a"),
-    "shift": (0.6, 50, 1.0, 1.0, 14, 1.0, "#ffb0c8", "#6a8cff", "#0d0a1a"),
-    "fireflies": (0.7, 40, 1.0, 1.0, 14, 1.0, "#fff1a8", "#ffb347", "#080b1a"),
-    "rays": (0.7, 55, 1.0, 1.0, 14, 1.0, "#c6f7ff", "#1aa6b7", "#021b26"),
-    "hex": (1.0, 26, 1.15, 0.1, 8, 1.0, "#5ee7ff", "#18405a", "#050b12"),
-    "stars": (0.6, 50, 1.0, 1.0, 14, 1.0, "#ffffff", "#4f6bd8", "#03050c"),
-    "snow": (0.8, 55, 1.0, 1.0, 14, 1.0, "#ffffff", "#9fc3ff", "#0b1422"),
-    "bokeh": (0.5, 50, 1.0, 1.0, 14, 1.0, "#ff6b6b", "#b0122d", "#14050a"),
-    "ripples": (0.8, 40, 1.0, 1.0, 14, 1.0, "#e6fbff", "#7fd0f0", "#1f7fa8"),
-    "glitter": (1.0, 80, 1.0, 1.0, 14, 1.1, "#8fdcff", "#ff8a2a", "#02060c"),
-    "network": (1.0, 45, 1.0, 1.0, 20, 1.0, "#9bd1ff", "#3b6cff", "#0b1020"),
-    "rain": (1.0, 60, 1.0, 1.0, 16, 1.0, "#b6ffb0", "#1f8f4a", "#020804"),
-    "circuit": (1.0, 60, 1.0, 1.1, 18, 1.0, "#ffd27a", "#5fbf6a", "#0f4a2a"),
-    "flow": (1.0, 50, 1.0, 0.8, 14, 0.9, "#ffffff", "#751a41", "#070f22"),
-    "swirl": (0.7, 50, 1.0, 1.0, 14, 1.0, "#ff5fd8", "#4f7bff", "#0a0614"),
-    "coalesce": (1.0, 55, 1.0, 1.0, 14, 1.0, "#ff6a33", "#6aff33", "#0b0b04"),
+    e["id"]: (float(e["speed"]), float(e["density"]), float(e["scale"]), float(e["size"]), float(e["spacing"]),
+              float(e["brightness"]), e["c1"], e["c2"], e["bg"])
+    for e in json.loads(subprocess.run([RENDER, "styles", "--json"], capture_output=True, text=True,
+                                       check=True).stdout)
 }
 
 

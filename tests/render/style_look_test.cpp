@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/style_maths.h"
+#include "engine/styles/circuit.h"
 #include "render_fixture.h"
 
 using namespace glimfen;
@@ -107,6 +109,14 @@ NativeSettings look(const std::string& id, const std::string& palette = "own", d
     NativeSettings s = settingsFor(id, amount, palette, brightness);
     s.breathe = breathe;
     s.mouse = mouse;
+    // Circuit's pulses restart after a pause drawn from the process's random source: seeded
+    // for every model built here, so two runs of one style draw alike.
+    s.style.makeModel = [make = s.style.makeModel] {
+        std::unique_ptr<StyleModel> m = make();
+        if (auto* circuit = dynamic_cast<CircuitModel*>(m.get()))
+            circuit->setRestartSource([r = StyleMaths::RNG(99)]() mutable { return r.next(); });
+        return m;
+    };
     return s;
 }
 
@@ -146,9 +156,7 @@ const std::map<std::string, PointerCase>& pointerCases()
         // bokeh lights only the disc under the pointer, and in the first seconds none
         // passes the centre of the view: the pointer rests on one (x 297, y 100 points)
         {"bokeh", {around, {297.f / 800, 100.f / 450}}},
-        // circuit's pulses restart after a pause drawn from an unseeded source, so no two
-        // runs match exactly
-        {"circuit", {around, {0.5f, 0.5f}, 1.0}},
+        {"circuit", {around}},
     };
     return table;
 }

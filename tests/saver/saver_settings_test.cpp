@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/catalogue.h"
 #include "saver/saver_options.h"
 #include "settings/defaults_store.h"
 #include "settings/saver_settings.h"
@@ -150,7 +151,7 @@ TEST(SaverOptions, ColoursFollowTheStyle)
 TEST(SaverOptions, PickerLists)
 {
     const auto& styles = saver::SaverOptions::styles();
-    ASSERT_EQ(styles.size(), 24u);
+    ASSERT_EQ(styles.size(), styleChoices().size());
     EXPECT_EQ(styles.front().id, "flow");
     for (const auto& s : styles)
         EXPECT_NE(s.id, "contour");

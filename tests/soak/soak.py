@@ -3,7 +3,7 @@
 openbox, private buses: started by tests/x_session.sh), with logind, power-profiles-daemon
 and a screen-saver service from python3-dbusmock.
 
-    soak.py GLIMFEN_DESKTOP COVER_WINDOW [--minutes M] [--cycles N] [--seed S]
+    soak.py GLIMFEN_DESKTOP COVER_WINDOW [--render GLIMFEN_RENDER] [--minutes M] [--cycles N] [--seed S]
 
 Every step changes one thing (a monitor added, removed or resized; suspend or resume; the
 screen saver; the X server's own screen saver; the session; the power profile; a
@@ -17,7 +17,9 @@ with the same views' windows made: a closed panel or editor is released half a m
 later, and RSS moves with it).
 
 The walk runs for M minutes and at least N monitor add/remove cycles. It is decided by the
-seed alone: a failing run replays from the seed it printed.
+seed alone (and the styles the build offers, which GLIMFEN_RENDER lists; by default the
+one beside the program, installed or in the build tree): a failing run replays from the
+seed it printed.
 """
 
 import argparse
@@ -40,9 +42,7 @@ SLOT = SCREEN_W // 3           # A, B and C each own a third of the screen, neve
 BASE = ("A", "B")              # always there: the two screens of the run
 SETTLE = 30.0                  # generous bound on every wait for the program to settle
 RELEASE = 30.0                 # a closed panel or editor is released this long after closing
-STYLES = ["flow", "dots", "pixels", "gridwarp", "glitter", "aurora", "silk", "swirl", "coalesce",
-          "stars", "mesh", "shift", "circuit", "snow", "fireflies", "hex", "bokeh", "rays",
-          "ripples", "network", "rain", "mist", "ink", "caustics"]
+STYLES = []                    # the styles a user can pick, read from glimfen-render in main()
 PALETTES = ["own", "ember", "dusk", "tide", "forest"]
 PANEL = "^Glimfen Desktop$"
 EDITOR = "^Edge Strips$"
@@ -713,14 +713,27 @@ def type_into(wids, keys):
     return True
 
 
+def render_beside(program):
+    """glimfen-render next to glimfen-desktop: in the same bin/ when installed, in the
+    build tree's src/tools/ beside src/app/."""
+    folder = os.path.dirname(program)
+    for candidate in (os.path.join(folder, "glimfen-render"), os.path.join(folder, "..", "tools", "glimfen-render")):
+        if os.access(candidate, os.X_OK):
+            return candidate
+    gt.fail(f"no glimfen-render beside {program}: name one with --render")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("program")
     ap.add_argument("cover")
+    ap.add_argument("--render", default=None)
     ap.add_argument("--minutes", type=float, default=float(os.environ.get("GLIMFEN_SOAK_MINUTES", 3)))
     ap.add_argument("--cycles", type=int, default=100)
     ap.add_argument("--seed", type=int, default=None)
     a = ap.parse_args()
+    global STYLES
+    STYLES = gt.style_ids(a.render or render_beside(os.path.abspath(a.program)))
     seed = a.seed if a.seed is not None else random.SystemRandom().randrange(1 << 32)
     say(f"soak: seed {seed}, {a.minutes:g} minutes, at least {a.cycles} monitor cycles "
         f"(replay: scripts/soak --seed {seed} --minutes {a.minutes:g})")

@@ -53,6 +53,17 @@ def run(*args, check_rc=True, **kw):
     return r.stdout
 
 
+def catalogue_styles(render):
+    """The styles a user can pick, in the order offered, as the program's catalogue has them
+    (`glimfen-render styles --json`): dicts with id, name, colours, tuning and palettes."""
+    return json.loads(run(render, "styles", "--json"))
+
+
+def style_ids(render):
+    """The ids of the styles a user can pick, in the order offered."""
+    return [s["id"] for s in catalogue_styles(render)]
+
+
 def arguments(usage, count, scenarios=None):
     """The `count` command-line arguments; with another number of them, or a first one that
     is not among scenarios (where given), the usage and exit status 2."""

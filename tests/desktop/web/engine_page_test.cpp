@@ -6,10 +6,12 @@
 #include <cstdlib>
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include "engine/catalogue.h"
 #include "web/web_support.h"
 
 namespace glimfen::testing {
@@ -66,15 +68,52 @@ TEST(EnginePage, BlackBeforeTheFirstSettingsThenAPicture)
     EXPECT_GT(spread(grabScreen()), 0.02);
 }
 
+// The page's own table of the styles (styles.js) holds every catalogue entry, and no
+// other, with the catalogue's colours, speed, amount, brightness and seed.
+TEST(EnginePage, StylesTableIsTheCatalogues)
+{
+    Engine e("aurora");
+    QStringList pageIds = ask(e.page(), "GlimfenStyles.ids.join(' ')").split(' ', Qt::SkipEmptyParts);
+    pageIds.sort();
+    QStringList catalogueIds;
+    for (const auto& [id, style] : NativeStyle::all())
+        catalogueIds << QString::fromStdString(id);
+    EXPECT_EQ(pageIds.join(' ').toStdString(), catalogueIds.join(' ').toStdString())
+        << "styles.js lists other styles than the catalogue";
+
+    // The page keeps a colour as [r, g, b]; compared as "[r,g,b]" texts.
+    const auto rgb = [](const std::string& hex) {
+        const int v = std::stoi(hex.substr(1), nullptr, 16);
+        return QStringLiteral("[%1,%2,%3]").arg((v >> 16) & 255).arg((v >> 8) & 255).arg(v & 255).toStdString();
+    };
+    const auto text = [](const QJsonValue& v) {
+        return QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact).toStdString();
+    };
+    for (const auto& [id, style] : NativeStyle::all()) {
+        const QJsonObject entry =
+            QJsonDocument::fromJson(ask(e.page(), QStringLiteral("JSON.stringify(GlimfenStyles.find('%1'))")
+                                                      .arg(QString::fromStdString(id)))
+                                        .toUtf8())
+                .object();
+        SCOPED_TRACE(id);
+        EXPECT_EQ(entry.value("id").toString().toStdString(), id);
+        EXPECT_EQ(text(entry.value("c1")), rgb(style.c1));
+        EXPECT_EQ(text(entry.value("c2")), rgb(style.c2));
+        EXPECT_EQ(text(entry.value("bg")), rgb(style.bg));
+        EXPECT_EQ(entry.value("speed").toDouble(), style.speed);
+        EXPECT_EQ(entry.value("density").toDouble(), style.density);
+        EXPECT_EQ(entry.value("brightness").toDouble(), style.brightness);
+        EXPECT_EQ(entry.value("seed").toInteger(), style.seed);
+    }
+}
+
 TEST(EnginePage, EveryStyleDrawsItsOwnMovingPicture)
 {
-    const char* ids[] = {"flow", "dots", "pixels", "gridwarp", "glitter", "aurora", "silk", "swirl",
-                         "coalesce", "stars", "mesh", "shift", "circuit", "snow", "fireflies", "hex",
-                         "bokeh", "rays", "ripples", "network", "rain", "mist", "ink", "caustics"};
     Engine e("aurora");
     const char* shots = std::getenv("GLIMFEN_PAGE_SHOTS");  // a folder to keep the pictures in
     std::vector<std::pair<std::string, QImage>> seen;
-    for (const char* id : ids) {
+    for (const StyleChoice& choice : styleChoices()) {
+        const char* id = choice.id.c_str();
         e.w.show(settings(id));
         e.framesPass(12);
         const QImage a = grabScreen();
