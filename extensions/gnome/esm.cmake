@@ -32,6 +32,11 @@ string(REPLACE "function init() {
     get connections() {
         return this._background?.connections ?? 0;
     }
+
+    // Whether it let go of everything, the program gone for good.
+    get retired() {
+        return this._background?.retired ?? false;
+    }
 }" js "${js}")
 if(NOT js MATCHES "export default class" OR js MATCHES "imports\\.")
   message(FATAL_ERROR "extension.js no longer has the shape the ES module is written from")

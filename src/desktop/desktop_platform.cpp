@@ -142,6 +142,16 @@ bool gnomeExtensionOffered()
     return state.installed && !state.enabled;
 }
 
+bool gnomeSession()
+{
+    static const bool gnome = [] {
+        if (qgetenv("XDG_CURRENT_DESKTOP").split(':').contains("GNOME") || g_host == HostChoice::gnome)
+            return true;
+        return g_host == HostChoice::xwayland && gnomeExtensionState(QDBusConnection::sessionBus()).shell;
+    }();
+    return gnome;
+}
+
 bool gnomeExtensionNeedsLogin()
 {
     return g_loginNeeded;

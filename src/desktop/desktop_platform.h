@@ -46,6 +46,11 @@ bool useGnomeExtension(QString* why);
 // out and back in (gnomeExtensionLoginText).
 bool gnomeExtensionNeedsLogin();
 
+// GNOME's session (XDG_CURRENT_DESKTOP names it, the extension started this program, or
+// GNOME Shell answers beside XWayland): no tray icon shows, and the panel opens where
+// GNOME puts its status menus, below the top bar at the right of the primary screen.
+bool gnomeSession();
+
 // Why the desktop cannot run in this session.
 struct DesktopRefusal {
     QString text;

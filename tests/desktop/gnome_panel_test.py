@@ -13,7 +13,9 @@ extension installed but off. In both, another program's window has the focus whe
 opens; Escape (and, with the extension, a click on the desktop) closes the panel and the
 focus goes back to it; the editor's and the
 installer's and the update check's windows open from their rows, the panel going; Quit ends
-the program and the shell stays. Through XWayland, "Use the GNOME Shell Extension" enables
+the program and the shell stays. The panel opens below the top bar at the right of the
+primary monitor. With the extension, "Start at Login" is the extension's own state: off, it
+disables the extension (its program ends) and writes no login entry. Through XWayland, "Use the GNOME Shell Extension" enables
 the extension, whose program takes over.
 """
 
@@ -188,6 +190,7 @@ def open_panel():
 def panel_rows(cover_pid):
     """Every row and control of the panel that keeps it open, then Escape."""
     seq = place(PANEL)[0]
+    check_placement()
     gn.shot(f"panel-{SCENARIO}")
     # Two style tiles (all 24 are the same control), then every colour of the style.
     for style in ("Snow", "Aurora"):
@@ -220,11 +223,12 @@ def panel_rows(cover_pid):
             before = store().get(key)
             click(PANEL, name)
             check(changes(key, before), f"the switch {name!r} flipped {key}: {before} -> {store().get(key)}")
-    was = autostart()
-    click(PANEL, "Start at Login")
-    check(wait_until(lambda: autostart() != was, 10), f"Start at Login switched the login entry {'off' if was else 'on'}")
-    click(PANEL, "Start at Login")
-    check(wait_until(lambda: autostart() == was, 10), "and back")
+    if SCENARIO == "fallback":
+        was = autostart()
+        click(PANEL, "Start at Login")
+        check(wait_until(lambda: autostart() != was, 10), f"Start at Login switched the login entry {'off' if was else 'on'}")
+        click(PANEL, "Start at Login")
+        check(wait_until(lambda: autostart() == was, 10), "and back")
     check(shown(PANEL) and shown(PANEL)[0][0] == seq, "the panel stays open through all of these")
     check_focus_not_ours("the panel's own controls")
 
@@ -247,6 +251,39 @@ def panel_rows(cover_pid):
         check_shell("a click on the desktop")
         check(wait_until(lambda: (focus() or [None, None])[1] == cover_pid, 10),
               f"and the focus goes back to the window that had it: {focus()}")
+
+
+def check_placement():
+    """The panel where GNOME puts its status menus: below the top bar, at the right of the
+    primary monitor, 4 pixels in."""
+    frame = shell_eval(windows_js(PANEL) + ".map(w => { const f = w.get_frame_rect(); return [f.x, f.y, f.width]; })")
+    area = shell_eval("(() => { const a = Main.layoutManager.getWorkAreaForMonitor(Main.layoutManager.primaryIndex);"
+                      " return [a.x, a.y, a.width, Main.layoutManager.panelBox.height]; })()")
+    check(len(frame) == 1, f"one panel: {frame}")
+    x, y, w = frame[0]
+    ax, ay, aw, bar = area
+    check(ay >= bar > 0, f"the free area starts below the top bar: {area}")
+    # Through XWayland, Qt knows no free area on a screen of two monitors: the program asks
+    # for 4 pixels below the screen's top, and mutter keeps the panel below the top bar.
+    check(ay <= y <= ay + 6 and abs(x + w - (ax + aw - 4)) <= 2,
+          f"the panel opens below the top bar at the primary monitor's right: {frame[0]} in {area}")
+
+
+def extension_login_row():
+    """With the extension, Start at Login is the extension's own state (it starts the
+    program at login): off disables it, which ends its program, and writes no login entry."""
+    check(shell_eval(f'Main.extensionManager.lookup("{gn.UUID}").stateObj?.retired') is True,
+          "after Quit the extension let go of everything")
+    check(gn.connections() == 0, f"and holds nothing: {gn.connections()}")
+    gn.extensions("DisableExtension")
+    gn.extensions("EnableExtension")
+    check(wait_until(lambda: len(gn.running()) == 2, 60), f"enabled again, its program runs: {gn.frames()}")
+    open_panel()
+    click(PANEL, "Start at Login")
+    check(wait_until(lambda: gn.extension_state() != 1, 10), "Start at Login off disables the extension")
+    check(wait_until(lambda: not gn.program_pids(), 15), f"which ends its program: {gn.program_pids()}")
+    check(not autostart(), "and no login entry is written")
+    check_shell("Start at Login")
 
 
 def editor_rows():
@@ -368,6 +405,8 @@ def main():
         quit_row(process, cover.pid)
         if SCENARIO == "fallback":
             extension_row()
+        else:
+            extension_login_row()
     finally:
         cover.kill()
         cover.wait()

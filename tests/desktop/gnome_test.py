@@ -2,7 +2,7 @@
 tests/gnome_session.sh); pictures come from the shell's own screenshot interface, window
 facts from its Eval (unsafe mode).
 
-usage: gnome_test.py extension|fallback|life|installing PROGRAM COVER_WINDOW
+usage: gnome_test.py extension|fallback|life|installing|removal PROGRAM COVER_WINDOW
 
 extension (the session starts with our extension enabled): the extension starts the
 program; both monitors show the style and move; `defaults write style` changes both; a
@@ -23,6 +23,10 @@ holds do not pile up (its own count, through Eval), the shell's open files stay 
 installing (no extension at the start): the extension copied into the running session is
 unknown to the shell; the program, run through XWayland, says once, as a notification and in
 the panel's status, to log out and back in.
+removal (enabled at the start, the program started through a link the test owns): the
+program's file removed (the link renamed) and the program killed, the extension lets go:
+it starts nothing again for 20 s, holds nothing, GNOME's own fullscreen check and stock
+wallpaper are back, and a window opened afterwards brings no assertion into the shell's log.
 The extension's program logs every frame it shows ("frame SCREEN N") into the shell's log.
 """
 
@@ -47,6 +51,8 @@ FIRST, SECOND = "Meta-0", "Meta-1"
 HALVES = {FIRST: (0, 150, 1280, 570), SECOND: (1280, 150, 1280, 570)}
 
 PROGRAM = COVER = None
+# The program's command line as the extension starts it, where that is not its real path.
+PROGRAM_LINE = None
 
 
 def shell_eval(js):
@@ -129,7 +135,7 @@ def program_pids():
                 return ours in f.read().split(b"\0")
         except OSError:
             return False
-    found = [int(p) for p in run("pgrep", "-f", "-x", f"{os.path.realpath(PROGRAM)}", check_rc=False).split()]
+    found = [int(p) for p in run("pgrep", "-f", "-x", PROGRAM_LINE or os.path.realpath(PROGRAM), check_rc=False).split()]
     return [p for p in found if in_session(p)]
 
 
@@ -415,11 +421,62 @@ def scenario_installing():
         service.wait()
 
 
+def scenario_removal():
+    global PROGRAM_LINE
+    PROGRAM_LINE = PROGRAM
+    check(wait_until(lambda: running() == set(HALVES), 60), f"the extension's program runs on both monitors: {frames()}")
+    pids = program_pids()
+    check(len(pids) == 1, f"one program runs: {pids}")
+    style = shot_until("removal-running", lambda parts: min(gt.spread(p) for p in parts.values()) > 0.03)
+    check(not stock_picture(style), "the style shows")
+    log_from = len(shell_log())
+
+    # The package removed under the running program: its file goes, and the program ends.
+    os.rename(PROGRAM, PROGRAM + ".removed")
+    try:
+        for pid in pids:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass  # the extension ended it already
+        check(wait_until(lambda: not program_pids(), 15), f"the program ends: {program_pids()}")
+        # Not started again, nor tried: for 20 s.
+        for _ in range(20):
+            time.sleep(1)
+            check(not program_pids(), f"the extension starts nothing again: {program_pids()}")
+        later = shell_log()[log_from:]
+        check("starting it again" not in later, f"nor tries to: {later[-2000:]}")
+        check(shell_eval(f'Main.extensionManager.lookup("{UUID}").stateObj?.retired') is True,
+              "the extension says it let go")
+        check(connections() == 0, f"and holds nothing: {connections()}")
+        check(shell_eval('Object.prototype.hasOwnProperty.call(global.display, "get_monitor_in_fullscreen")') is False,
+              "GNOME's own fullscreen check is back")
+        clones = ('(() => { const found = []; const walk = a => { if (a._glimfenClone) found.push(a.monitor);'
+                  ' a.get_children().forEach(walk); }; walk(global.stage); return found; })()')
+        check(shell_eval(clones) == [], f"no background shows a clone of ours: {shell_eval(clones)}")
+        stock = shot_until("removal-stock", stock_picture)
+        check(stock_picture(stock), "the stock wallpaper is back on both monitors")
+        # Another program's window afterwards: the shell asks nothing of the ended client.
+        cover = gt.Process([COVER, FIRST, "normal"], env={"QT_QPA_PLATFORM": "wayland"}, name="cover")
+        try:
+            check(wait_until(lambda: shell_eval('global.get_window_actors().filter(a => '
+                                                'a.meta_window.get_pid() === ' + str(cover.pid) + ').length') == 1, 20),
+                  "another window opens")
+            time.sleep(1)
+        finally:
+            cover.kill()
+            cover.wait()
+        bad = [line for line in shell_log()[log_from:].splitlines() if re.search(r"assertion|CRITICAL", line)]
+        check(not bad, f"the shell logged no assertion or critical: {bad}")
+    finally:
+        os.rename(PROGRAM + ".removed", PROGRAM)
+
+
 def main():
     global PROGRAM, COVER
-    scenario, PROGRAM, COVER = gt.arguments(__doc__, 3, ["extension", "fallback", "life", "installing"])
+    scenario, PROGRAM, COVER = gt.arguments(__doc__, 3, ["extension", "fallback", "life", "installing", "removal"])
     {"extension": scenario_extension, "fallback": scenario_fallback, "life": scenario_life,
-     "installing": scenario_installing}[scenario]()
+     "installing": scenario_installing, "removal": scenario_removal}[scenario]()
     print(f"gnome {scenario}: ok")
 
 

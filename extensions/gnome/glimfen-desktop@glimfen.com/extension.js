@@ -11,7 +11,12 @@
 // extension stays on behind the lock screen, so the program is not stopped there) and
 // where the pointer is; only the program it started gets an answer. Our windows never keep
 // the keyboard focus: given it (the shell focuses a new window, or picks one when the
-// focused window closes), they hand it back to the window that had it.
+// focused window closes), they hand it back to the window that had it. The program's panel
+// opens where GNOME puts its status menus: below the top bar, at the right of the primary
+// monitor. When the program's file is gone (the package removed) or it ends for good (it
+// quit, refused to run, or ended too often in a row), the extension lets go of everything
+// as a disable does: the stock wallpaper shows, nothing is started or asked again until
+// the extension is next enabled.
 'use strict';
 
 const { Clutter, Gio, GLib, Meta } = imports.gi;
@@ -22,6 +27,10 @@ const PROGRAM = 'glimfen-desktop';
 // The title the program gives each of its desktop windows, followed by a space and the
 // connector of the monitor it is for.
 const MARKER = 'glimfen-desktop-background';
+// The title of the program's panel, placed below the top bar, PANEL_GAP pixels in from the
+// primary monitor's free area.
+const PANEL_TITLE = 'Glimfen Desktop';
+const PANEL_GAP = 4;
 const OBJECT_PATH = '/com/glimfen/Desktop/Shell';
 const INTERFACE = `
 <node>
@@ -46,6 +55,12 @@ const RESTART_WINDOW_S = 60;
 const FIRST_WAIT_MS = 500;
 // How long a disabled extension's program has to end after its SIGTERM before a SIGKILL.
 const KILL_AFTER_MS = 3000;
+// Exit statuses after which the program is not started again: 0, the user quit it; 2, it
+// refused its command line or environment (another start would do the same).
+const FINAL_STATUSES = [0, 2];
+// A change to the program's file is looked at once this long has passed (a package
+// upgrade puts the new file in place of the old one).
+const FILE_SETTLE_MS = 1000;
 
 // Meta.WaylandClient across shell versions, each path named by what it detects:
 // - newSubprocess: Meta.WaylandClient.new_subprocess(context, launcher, argv) (mutter 46 on)
@@ -158,6 +173,7 @@ class GlimfenBackground {
         this._lastState = '';
         this._lastFocus = null;        // the last window of another program that had the focus
         this._caller = null;           // the program's unique name on the session bus, once known
+        this._retired = false;         // let go of everything, the program gone for good
         enabledCount++;
 
         this._dbus = Gio.DBusExportedObject.wrapJSObject(INTERFACE, this);
@@ -215,7 +231,8 @@ class GlimfenBackground {
                 ids.forEach(id => actor.disconnect(id));
                 this._removeClone(actor);
             }),
-            () => [this._restartId, this._changeId, this._focusId].forEach(id => id && GLib.source_remove(id)),
+            () => [this._restartId, this._changeId, this._focusId, this._fileId].forEach(id => id && GLib.source_remove(id)),
+            () => this._watchFile(null),
             () => this._watchDesktopClicks(false),
             () => this._dbus.unexport(),
             () => this._process && endProgram(this._process),
@@ -232,23 +249,38 @@ class GlimfenBackground {
         this._windows.clear();
         this._hidden.clear();
         this._backgrounds.clear();
-        this._restartId = this._changeId = this._focusId = 0;
+        this._restartId = this._changeId = this._focusId = this._fileId = 0;
         this._dbus = null;
         this._process = this._client = this._caller = this._lastFocus = null;
+    }
+
+    // The program is gone for good: everything let go, as a disable does, while the shell
+    // still counts the extension as enabled (its next enable starts afresh).
+    _retire(why) {
+        if (this._stopping)
+            return;
+        log(`glimfen-desktop: ${why}; the stock wallpaper is back`);
+        this.disable();
+        this._retired = true;
+    }
+
+    get retired() {
+        return this._retired ?? false;
     }
 
     // How many handlers and sources the extension holds now (the tests count them).
     get connections() {
         return (this._signals?.length ?? 0) + [...(this._windows?.values() ?? [])].reduce((n, ids) => n + ids.length, 0) +
             (this._hidden?.size ?? 0) + (this._backgrounds?.size ?? 0) + desktopWindows.size +
-            [this._restartId, this._changeId, this._focusId, this._pressId].filter(id => id).length;
+            [this._restartId, this._changeId, this._focusId, this._pressId, this._fileId].filter(id => id).length +
+            (this._monitor ? 1 : 0);
     }
 
     // --- the program ---
     _start() {
         const path = GLib.find_program_in_path(PROGRAM);
         if (!path) {
-            log(`glimfen-desktop: ${PROGRAM} is not installed`);
+            this._retire(`${PROGRAM} is not installed`);
             return;
         }
         const launcher = new Gio.SubprocessLauncher({ flags: Gio.SubprocessFlags.NONE });
@@ -265,28 +297,67 @@ class GlimfenBackground {
         this._process = process;
         this._caller = null;
         this._startedAt = GLib.get_monotonic_time();
+        this._watchFile(path);
+        const client = this._client;
         process.wait_async(null, (p, result) => {
             try {
                 p.wait_finish(result);
             } catch (e) {}
+            // The ended program's client is not asked about windows again (mutter asserts
+            // that its process runs).
+            if (this._client === client)
+                this._client = null;
             if (this._stopping || p !== this._process)
                 return;
             this._process = null;
-            this._exited(p);
+            this._exited(p, path);
         });
     }
 
-    // A quit from the panel (exit 0) stays quit; a crash or a kill starts it again.
-    _exited(process) {
+    // The program's file, watched while it runs: removed (the package uninstalled under
+    // the running program), the program ends and the extension lets go.
+    _watchFile(path) {
+        if (this._monitor) {
+            this._monitor.disconnect(this._monitorId);
+            this._monitor.cancel();
+            this._monitor = null;
+        }
+        if (!path)
+            return;
+        try {
+            this._monitor = Gio.File.new_for_path(path).monitor_file(Gio.FileMonitorFlags.WATCH_MOVES, null);
+        } catch (e) {
+            log(`glimfen-desktop: cannot watch ${path}: ${e.message}`);
+            return;
+        }
+        this._monitorId = this._monitor.connect('changed', () => {
+            if (this._fileId)
+                return;
+            this._fileId = GLib.timeout_add(GLib.PRIORITY_DEFAULT, FILE_SETTLE_MS, () => {
+                this._fileId = 0;
+                if (!GLib.file_test(path, GLib.FileTest.EXISTS))
+                    this._retire(`${path} was removed`);
+                return GLib.SOURCE_REMOVE;
+            });
+        });
+    }
+
+    // A quit from the panel (exit 0) stays quit, and so does a refusal; a crash or a kill
+    // starts it again, unless its file is gone or it ended too often in a row.
+    _exited(process, path) {
         const ran = (GLib.get_monotonic_time() - this._startedAt) / 1e6;
-        if (process.get_if_exited() && process.get_exit_status() === 0) {
-            log('glimfen-desktop: the program quit');
+        if (process.get_if_exited() && FINAL_STATUSES.includes(process.get_exit_status())) {
+            this._retire(`the program ended with status ${process.get_exit_status()}`);
+            return;
+        }
+        if (!GLib.file_test(path, GLib.FileTest.EXISTS)) {
+            this._retire(`${path} was removed`);
             return;
         }
         if (ran > RESTART_WINDOW_S)
             this._restarts = [];
         if (this._restarts.length >= MAX_RESTARTS) {
-            log(`glimfen-desktop: the program ended ${MAX_RESTARTS} times in a row; not started again`);
+            this._retire(`the program ended ${MAX_RESTARTS} times in a row; not started again`);
             return;
         }
         const wait = FIRST_WAIT_MS * 2 ** this._restarts.length;
@@ -311,13 +382,16 @@ class GlimfenBackground {
     _windowCreated(window) {
         if (this._windows.has(window))
             return;
-        if (window._glimfenClient === undefined && this._client && this._client.owns_window(window))
+        // Asked only while the program runs (mutter asserts that the client's process does).
+        if (window._glimfenClient === undefined && this._client && this._process?.get_identifier() &&
+            this._client.owns_window(window))
             window._glimfenClient = this._client;
         const ids = [
             window.connect('notify::title', () => this._claim(window)),
             window.connect('shown', () => {
                 window._glimfenShown = true;
                 this._claim(window);
+                this._placePanel(window);
             }),
             window.connect('notify::fullscreen', () => {
                 this._claim(window);
@@ -365,6 +439,17 @@ class GlimfenBackground {
             Main.layoutManager._updateFullscreen();
         if (window.has_focus())
             this._focusChanged();
+    }
+
+    // The program's panel, as it shows: where GNOME puts its status menus, below the top bar
+    // at the right of the primary monitor (a Wayland client cannot place its own windows).
+    _placePanel(window) {
+        if (window._glimfenClient === undefined || window._glimfenClient !== this._client ||
+            window.get_title() !== PANEL_TITLE)
+            return;
+        const area = Main.layoutManager.getWorkAreaForMonitor(Main.layoutManager.primaryIndex);
+        const frame = window.get_frame_rect();
+        window.move_frame(true, Math.max(area.x, area.x + area.width - frame.width - PANEL_GAP), area.y + PANEL_GAP);
     }
 
     // --- the focus ---

@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include "app/look/appearance.h"
+#include "app/panel/autostart_entry.h"
 #include "app/shell/control_service.h"
 #include "app/panel/panel_actions.h"
 #include "app/updates/desktop_notifier.h"
@@ -120,6 +121,27 @@ bool desktopHasOwnSaver()
     return names.contains("GNOME") || names.contains("KDE");
 }
 
+// Started by GNOME Shell's extension, the program starts at login while the extension is
+// enabled: the switch is the extension's own state (a login entry would start a second
+// instance, which hands over and ends). Off disables the extension, which ends this
+// program, and removes a login entry left from before.
+class GnomeExtensionLogin final : public LoginItem {
+public:
+    explicit GnomeExtensionLogin(const QString& program) : m_entry(program) {}
+    bool enabled() const override { return gnomeExtensionState(QDBusConnection::sessionBus()).enabled; }
+    bool enable(QString* why) override { return enableGnomeExtension(QDBusConnection::sessionBus(), why); }
+    bool disable(QString* why) override
+    {
+        QString entryWhy;
+        if (!m_entry.disable(&entryWhy))
+            qCWarning(glimfenShell, "the login entry could not be removed: %s", qPrintable(entryWhy));
+        return disableGnomeExtension(QDBusConnection::sessionBus(), why);
+    }
+
+private:
+    AutostartEntry m_entry;
+};
+
 // The light or dark look of the windows (the views' library picks the controls' style).
 void applyAppearance(bool dark)
 {
@@ -218,8 +240,10 @@ AppShell::AppShell(ControlService& control, Options options, DesktopPlatform pla
 PanelModel& AppShell::panelModel()
 {
     if (!m_panelModel)
-        m_panelModel = std::make_unique<PanelModel>(Prefs::shared(), *m_desktop,
-                                                    autostartLoginItem(QCoreApplication::applicationFilePath()));
+        m_panelModel = std::make_unique<PanelModel>(
+            Prefs::shared(), *m_desktop,
+            desktopFromExtension() ? std::make_unique<GnomeExtensionLogin>(QCoreApplication::applicationFilePath())
+                                   : autostartLoginItem(QCoreApplication::applicationFilePath()));
     return *m_panelModel;
 }
 
@@ -461,6 +485,13 @@ void AppShell::showPanel()
         return;
     const QWindow& panel = v->makePanel();
     QRect anchor = m_tray ? m_tray->geometry() : QRect();
+    if ((!anchor.isValid() || anchor.isEmpty()) && gnomeSession() && QGuiApplication::primaryScreen()) {
+        // GNOME shows no tray icon: the panel opens where its status menus do, below the top
+        // bar at the right of the primary screen, 4 pixels in (panelPosition puts it below
+        // this anchor). On the extension's Wayland host the extension places it there.
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        anchor = QRect(free.right() + 1 - 4 - panel.width() / 2, free.top() - 1, 1, 1);
+    }
     if (!anchor.isValid() || anchor.isEmpty()) {
         // Wayland tells a client neither the pointer nor where its tray icon is: centred
         // on the primary screen there.

@@ -49,9 +49,10 @@ bool gnomeExtensionOnDisk()
                 .isEmpty();
 }
 
-bool enableGnomeExtension(const QDBusConnection& bus, QString* why)
+namespace {
+bool switchExtension(const QDBusConnection& bus, bool on, QString* why)
 {
-    QDBusMessage call = extensionsCall("EnableExtension");
+    QDBusMessage call = extensionsCall(on ? "EnableExtension" : "DisableExtension");
     call << QString::fromLatin1(gnomeExtensionUuid);
     const QDBusReply<bool> reply = bus.call(call, QDBus::Block, callTimeoutMs);
     if (!reply.isValid()) {
@@ -59,10 +60,21 @@ bool enableGnomeExtension(const QDBusConnection& bus, QString* why)
         return false;
     }
     if (!reply.value()) {
-        *why = QStringLiteral("GNOME Shell did not enable it");
+        *why = on ? QStringLiteral("GNOME Shell did not enable it") : QStringLiteral("GNOME Shell did not disable it");
         return false;
     }
     return true;
+}
+} // namespace
+
+bool enableGnomeExtension(const QDBusConnection& bus, QString* why)
+{
+    return switchExtension(bus, true, why);
+}
+
+bool disableGnomeExtension(const QDBusConnection& bus, QString* why)
+{
+    return switchExtension(bus, false, why);
 }
 
 } // namespace glimfen

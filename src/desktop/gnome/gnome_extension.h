@@ -33,5 +33,7 @@ inline constexpr char gnomeExtensionLoginText[] =
 
 // Asks the shell to enable the extension; false, with the reason, when the request failed.
 bool enableGnomeExtension(const QDBusConnection& bus, QString* why);
+// Asks the shell to disable it (the extension then ends the program it started).
+bool disableGnomeExtension(const QDBusConnection& bus, QString* why);
 
 } // namespace glimfen
