@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

@@ -8,8 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QRegularExpression>
+#include <QScreen>
+#include <cstdint>
 
 #include <fcntl.h>
 #include <unistd.h>

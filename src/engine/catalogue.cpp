@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/styles/aurora_mesh_shift.h"
 #include "engine/styles/bokeh.h"

@@ -1,5 +1,6 @@
 #include "plasma/wallpaper_hub.h"
 
+#include <cstdint>
 #include <unistd.h>
 
 #include <filesystem>

@@ -1,6 +1,7 @@
 #include "render/device.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "render/egl_context.h"

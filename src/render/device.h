@@ -11,6 +11,7 @@
 // they give an absent (null) resource and the caller skips what needed it.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>

@@ -1,6 +1,7 @@
 #include "settings/prefs.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace glimfen {

@@ -2,11 +2,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <thread>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <QByteArray>

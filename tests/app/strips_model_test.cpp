@@ -1,6 +1,7 @@
 // The edge-strips editor's model over fake screens and windows with a store in a temporary
 // folder, and the screen tile's drawing read back from an image.
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include <QImage>

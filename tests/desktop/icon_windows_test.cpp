@@ -1,5 +1,6 @@
 // File managers' desktop windows (the desktop's icons): which screens they hide, and where
 // our windows must go.
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include "desktop/x11/icon_windows.h"

@@ -1,5 +1,6 @@
 #include "app/shell/app_shell.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "desktop/x11/display_claim.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>

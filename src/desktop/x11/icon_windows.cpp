@@ -1,6 +1,7 @@
 #include "desktop/x11/icon_windows.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <QByteArray>
 #include <QList>

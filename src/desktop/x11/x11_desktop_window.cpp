@@ -1,6 +1,7 @@
 #include "desktop/x11/x11_desktop_window.h"
 
 #include <QTimer>
+#include <cstdint>
 
 #include "desktop/x11/x11_reply.h"
 

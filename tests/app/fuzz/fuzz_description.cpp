@@ -3,6 +3,7 @@
 // the cap and ends between characters, and the text it gives is never longer than what it
 // read: markup only ever shrinks.
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "app/updates/description_text.h"

@@ -2,6 +2,7 @@
 // desktop over the whole root window, with the WM_CLASS it is given (any bytes: the
 // instance and the class, each 0-terminated). Stays until it is killed.
 //   usage: icon_window INSTANCE CLASS
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
