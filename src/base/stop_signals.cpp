@@ -47,4 +47,15 @@ bool onStopSignals(std::function<void(int signal)> handler, AfterFirstSignal aft
            ::sigaction(SIGHUP, &sa, nullptr) == 0;
 }
 
+bool quitOnStopSignals(std::function<void()> beforeQuit)
+{
+    return onStopSignals(
+        [beforeQuit = std::move(beforeQuit)](int) {
+            if (beforeQuit)
+                beforeQuit();
+            QCoreApplication::quit();
+        },
+        AfterFirstSignal::defaultAction);
+}
+
 } // namespace glimfen::base

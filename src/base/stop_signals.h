@@ -19,4 +19,9 @@ enum class AfterFirstSignal {
 // the handlers could not be installed (or were installed before).
 bool onStopSignals(std::function<void(int signal)> handler, AfterFirstSignal after);
 
+// The usual clean stop: each of these signals calls beforeQuit (where a program puts what it
+// must keep on disk, the pending settings writes, say) and then quits the event loop; a
+// second one ends the process the default way (AfterFirstSignal::defaultAction).
+bool quitOnStopSignals(std::function<void()> beforeQuit);
+
 } // namespace glimfen::base

@@ -1,7 +1,5 @@
 #include "settings/stop_signals.h"
 
-#include <QCoreApplication>
-
 #include "base/stop_signals.h"
 #include "settings/defaults_store.h"
 
@@ -9,12 +7,7 @@ namespace glimfen {
 
 bool quitOnStopSignals()
 {
-    return base::onStopSignals(
-        [](int) {
-            DefaultsStore::flushAll();
-            QCoreApplication::quit();
-        },
-        base::AfterFirstSignal::defaultAction);
+    return base::quitOnStopSignals(DefaultsStore::flushAll);
 }
 
 } // namespace glimfen

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
+
+#include "support/event_loop.h"
 
 namespace glimfen::test {
 
@@ -95,22 +95,8 @@ private:
     int m_connections = 0;
 };
 
-// Runs the event loop until `done` holds or `ms` passed; returns whether it holds.
-template <class F>
-bool spinUntil(F done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
-
-// Runs the event loop for `ms`.
-inline void spinFor(int ms)
-{
-    spinUntil([] { return false; }, ms);
-}
+using testing::spinFor;
+using testing::spinUntil;
 
 // An appcast with one item per (version, short version) pair.
 inline QByteArray appcast(const std::vector<std::pair<QByteArray, QByteArray>>& items,

@@ -112,13 +112,7 @@ class Session:
         if getattr(self, "daemon", None):
             self.xscreensaver("-exit")
         for p in reversed(self.procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+            gt.end(p)
 
 
 def keep(path, name):

@@ -228,7 +228,7 @@ TEST_F(UpdateChecks, OneCheckAtATime)
     auto updates = make("1.9", 400);
     updates->checkForUpdates();
     updates->checkForUpdates();
-    spinUntil([&] { return finished > 0; });
+    spinUntil([&] { return finished > 0; }, 5000);
     spinFor(100);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(server.requests().size(), 1u);
@@ -356,7 +356,7 @@ TEST_F(UpdateChecks, DescriptionIsShownAsTextAndLoadsNothing)
         const int before = finished;
         watch.expectBackWithin(5000);
         updates->checkForUpdates();
-        spinUntil([&] { return finished > before; });
+        spinUntil([&] { return finished > before; }, 5000);
         ASSERT_NE(updates->window(), nullptr);
         // Drawn once, as a person would see it (a label lays its text out, and loads what
         // rich text names, when it is shown).

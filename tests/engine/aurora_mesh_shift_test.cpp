@@ -6,20 +6,10 @@
 #include "engine/style_maths.h"
 #include "engine/style_setup.h"
 #include "engine/styles/aurora_mesh_shift.h"
+#include "support/style_fixture.h"
 
 using namespace glimfen;
-
-namespace {
-
-template <class M>
-std::unique_ptr<M> built(double w, double h, double density)
-{
-    auto m = std::make_unique<M>();
-    m->build(w, h, density, 1);
-    return m;
-}
-
-} // namespace
+using glimfen::testing::built;
 
 TEST(ColourFields, ElementCountsByDensityAndWidth)
 {

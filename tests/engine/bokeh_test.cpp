@@ -6,28 +6,11 @@
 #include "engine/style_maths.h"
 #include "engine/style_setup.h"
 #include "engine/styles/bokeh.h"
+#include "support/style_fixture.h"
 
 using namespace glimfen;
-
-namespace {
-
-std::unique_ptr<BokehModel> bokeh(double w, double h, double density, double scale = 1)
-{
-    auto m = std::make_unique<BokehModel>();
-    m->build(w, h, density, scale);
-    return m;
-}
-
-ShaderUniforms colours()
-{
-    ShaderUniforms u;
-    u.c1 = {1, 0.25f, 0.5f, 1};
-    u.c2 = {0.1f, 0.7f, 0.3f, 1};
-    u.bright = 0.9f;
-    return u;
-}
-
-} // namespace
+using glimfen::testing::built;
+using glimfen::testing::colours;
 
 TEST(Bokeh, DiscCountFollowsDensityWithAFloorOfSix)
 {
@@ -43,7 +26,7 @@ TEST(Bokeh, DiscCountFollowsDensityWithAFloorOfSix)
         {200, 80},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(bokeh(1440, 900, c.density)->discs.size(), c.discs) << c.density;
+        EXPECT_EQ(built<BokehModel>(1440, 900, c.density)->discs.size(), c.discs) << c.density;
 
     NativeSettings s{*NativeStyle::find("bokeh"), 0.5, 1, 0.7, Palette::find("own"), false, false, 60};
     ShaderUniforms u;
@@ -82,7 +65,7 @@ TEST(Bokeh, SetUpDrawsSevenNumbersPerDiscAndHandsTheGeneratorOn)
 
 TEST(Bokeh, RespawnBelowAndWrapAtTheSides)
 {
-    auto mp = bokeh(1000, 500, 4);
+    auto mp = built<BokehModel>(1000, 500, 4);
     BokehModel& m = *mp;
     m.speed = 2;
     const double rad = 40;
@@ -110,7 +93,7 @@ TEST(Bokeh, RespawnBelowAndWrapAtTheSides)
 
 TEST(Bokeh, GlowEasesInUnderThePointerAndOutAway)
 {
-    auto mp = bokeh(1000, 500, 4);
+    auto mp = built<BokehModel>(1000, 500, 4);
     BokehModel& m = *mp;
     for (auto& d : m.discs)
         d = {900, 400, 50, 0, 0, 0, 0.5, 0};
@@ -159,7 +142,7 @@ TEST(Bokeh, RecordsCarryTheColourMixAndEdgeSoftness)
     };
     const ShaderUniforms u = colours();
     for (const auto& c : cases) {
-        auto m = bokeh(1440, 900, 50, c.scale);
+        auto m = built<BokehModel>(1440, 900, 50, {.scale = c.scale});
         const FrameData f = m->frame(0, 0.5, u);
         ASSERT_EQ(f.values.size(), 40u);
         EXPECT_EQ(f.count, 20);

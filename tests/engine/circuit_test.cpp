@@ -8,20 +8,17 @@
 #include "engine/pictures/circuit_board.h"
 #include "engine/style_setup.h"
 #include "engine/styles/circuit.h"
+#include "support/style_fixture.h"
 #include "picture_device.h"
 
 using namespace glimfen;
+using glimfen::testing::built;
 
 namespace {
 
 std::unique_ptr<CircuitModel> circuit(double w, double h, double density, double spacing = 18, std::int64_t seed = 7)
 {
-    auto m = std::make_unique<CircuitModel>();
-    m->seed = seed;
-    m->spacing = spacing;
-    m->size = 1.1;
-    m->build(w, h, density, 1);
-    return m;
+    return built<CircuitModel>(w, h, density, {.seed = seed, .spacing = spacing, .size = 1.1});
 }
 
 bool onGrid(double v, double G)

@@ -6,19 +6,12 @@
 #include "engine/catalogue.h"
 #include "engine/style_setup.h"
 #include "engine/styles/fireflies_stars_snow.h"
+#include "support/style_fixture.h"
 
 using namespace glimfen;
+using glimfen::testing::built;
 
 namespace {
-
-template <class M>
-std::unique_ptr<M> built(double w, double h, double density, bool mouse = false)
-{
-    auto m = std::make_unique<M>();
-    m->mouse = mouse;
-    m->build(w, h, density, 1);
-    return m;
-}
 
 ShaderUniforms uniforms()
 {
@@ -196,7 +189,7 @@ TEST(SmallLights, PointerOffAtMinus999)
                           {true, -9999, false}, {false, 700, false}};
     for (const Case& c : cases) {
         // The parallax target follows any pointer x above -999, even off the view.
-        auto stars = built<StarsModel>(1000, 800, 10, c.mouse);
+        auto stars = built<StarsModel>(1000, 800, 10, {.mouse = c.mouse});
         ShaderUniforms u = uniforms();
         u.mouse = {c.x, 400};
         stars->frame(0.4, 0, u); // dt 0.4 s jumps to the target
@@ -209,7 +202,7 @@ TEST(SmallLights, PointerOffAtMinus999)
     }
     // A flake 30 points right of the pointer is pushed only with the reaction on.
     for (bool mouse : {true, false}) {
-        auto snow = built<SnowModel>(1000, 800, 10, mouse);
+        auto snow = built<SnowModel>(1000, 800, 10, {.mouse = mouse});
         ShaderUniforms u = uniforms();
         u.mouse = {700, 400};
         snow->flakes = {{730, 400, 0, 0}};

@@ -7,31 +7,18 @@
 #include "engine/catalogue.h"
 #include "engine/style_maths.h"
 #include "engine/styles/flow_swirl_vortex.h"
+#include "support/style_fixture.h"
 
 using namespace glimfen;
+using glimfen::testing::built;
+using glimfen::testing::colours;
 
 namespace {
 
 constexpr double pi = 3.141592653589793;
 
-template <class M>
-std::unique_ptr<M> built(double w, double h, double density, std::int64_t seed = 7)
-{
-    auto m = std::make_unique<M>();
-    m->seed = seed;
-    m->build(w, h, density, 1);
-    return m;
-}
-
-ShaderUniforms colours()
-{
-    ShaderUniforms u;
-    u.c1 = {1, 0.5f, 0.25f, 1};
-    u.c2 = {0.1f, 0.2f, 0.9f, 1};
-    u.bright = 0.8f;
-    u.size1 = 0.7f;
-    return u;
-}
+// The sums below are worked out for these.
+const glimfen::testing::Colours kColours{{1, 0.5f, 0.25f, 1}, {0.1f, 0.2f, 0.9f, 1}, 0.8f, 0.7f};
 
 Float4 lanes(double a, double b, double c, double d)
 {
@@ -82,7 +69,7 @@ TEST(BoardStyles, ElementCounts)
 TEST(BoardStyles, SetUpDrawsInOrderAndHandsTheGeneratorOn)
 {
     {
-        const auto m = built<FlowModel>(1440, 900, 35, 11);
+        const auto m = built<FlowModel>(1440, 900, 35, {.seed = 11});
         StyleMaths::RNG r(11);
         for (const FlowModel::P& p : m->ps) {
             ASSERT_EQ(p.x, 1440 * r.next());
@@ -145,7 +132,7 @@ TEST(BoardStyles, SetUpDrawsInOrderAndHandsTheGeneratorOn)
 
 TEST(BoardStyles, CatalogueBindingAndFrameShape)
 {
-    const ShaderUniforms u = colours();
+    const ShaderUniforms u = colours(kColours);
     struct Case {
         const char* id;
         float kind;
@@ -180,7 +167,7 @@ TEST(BoardStyles, BoardFade)
         {2.5, 0.016, float(2.5 * 0.06 * 0.016 * 1000 * 0.0625), 0.16f}, // swirl ignores the speed
         {4, 0.1, 0.3f, 0.5f},                                            // both caps
     };
-    const ShaderUniforms u = colours();
+    const ShaderUniforms u = colours(kColours);
     for (const Case& c : cases) {
         auto flow = built<FlowModel>(400, 300, 10);
         auto swirl = built<SwirlModel>(400, 300, 10);
@@ -194,7 +181,7 @@ TEST(BoardStyles, BoardFade)
 
 TEST(BoardStyles, NothingMovesOrAgesWithoutTime)
 {
-    ShaderUniforms u = colours();
+    ShaderUniforms u = colours(kColours);
     u.mouse = {200, 150}; // the pointer on, in the middle of things
     auto flow = built<FlowModel>(400, 300, 30);
     auto swirl = built<SwirlModel>(400, 300, 30);
@@ -268,7 +255,7 @@ TEST(FlowModel, TracerFollowsTheFieldAndDrawsItsSegment)
     m.speed = 1.5;
     m.build(800, 600, 10, 1.25);
     m.ps = {{100.5, 200.25, 3}, {640, 17, 1}, {5, 590, 4}, {333, 444, 0.5}};
-    ShaderUniforms u = colours();
+    ShaderUniforms u = colours(kColours);
     u.mouse = {110, 210}; // ignored: the reaction is off
     const double dt = 0.02, t = 3.7;
     const FrameData f = m.frame(dt, t, u);
@@ -319,7 +306,7 @@ TEST(FlowModel, PointerStirsAWhirl)
         m.mouse = c.flag;
         m.build(800, 600, 4, 1);
         m.ps = {{400, 300, 3}};
-        ShaderUniforms u = colours();
+        ShaderUniforms u = colours(kColours);
         u.mouse = {400 + c.px, 300 + c.py};
         const FrameData f = m.frame(0.016, 2, u);
         const auto o = StyleMaths::offsets(7);
@@ -353,7 +340,7 @@ TEST(FlowModel, LastStepIsDrawnThenTheTracerRespawns)
     };
     const auto start = m.ps;
     StyleMaths::RNG r = m.rng;
-    const FrameData f = m.frame(dt, 1, colours());
+    const FrameData f = m.frame(dt, 1, colours(kColours));
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(particle(f, i).p1.x, float(start[i].x)) << i;
         EXPECT_EQ(particle(f, i).p1.y, float(start[i].y)) << i;
@@ -367,7 +354,7 @@ TEST(FlowModel, LastStepIsDrawnThenTheTracerRespawns)
 
     // The margin itself is still inside: with dt 0 a tracer standing on it stays.
     m.ps = {{-5, -5, 1}, {805, 605, 1}};
-    m.frame(0, 1, colours());
+    m.frame(0, 1, colours(kColours));
     EXPECT_EQ(m.ps[0].x, -5);
     EXPECT_EQ(m.ps[1].y, 605);
     EXPECT_EQ(m.rng.s, r.s);
@@ -379,7 +366,7 @@ TEST(FlowModel, OffsetsComeFromTheSeedOfTheFirstFrame)
     a.seed = b.seed = 5;
     a.build(500, 400, 4, 1);
     b.build(500, 400, 4, 1);
-    const ShaderUniforms u = colours();
+    const ShaderUniforms u = colours(kColours);
     a.frame(0, 1, u);
     b.frame(0, 1, u);
     b.seed = 99; // too late: the offsets are kept
@@ -417,7 +404,7 @@ TEST(SwirlModel, TracerTakesOneOfEightHeadings)
         m.speed = 0.7;
         m.build(600, 500, 4, 0.8);
         m.ps = {{300, 250, 1, 2.5, 0.3, 1.1}};
-        ShaderUniforms u = colours();
+        ShaderUniforms u = colours(kColours);
         u.mouse = {300 + c.px, 250 + c.py};
         const double dt = 0.03, t = 12.5;
         const FrameData f = m.frame(dt, t, u);
@@ -452,7 +439,7 @@ TEST(SwirlModel, RespawnsInTheBandKeepingKeyAndSpeed)
         {300, 250, 1, 2.5, 0.6, 0.8},    // carries on
     };
     StyleMaths::RNG r = m.rng;
-    const FrameData f = m.frame(dt, 1, colours());
+    const FrameData f = m.frame(dt, 1, colours(kColours));
     const double keys[] = {0.3, 0.4, 0.5};
     const double speeds[] = {1.1, 0.9, 0.7};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -478,7 +465,7 @@ TEST(SwirlModel, TracersStartWithinTheBand)
         for (const SwirlModel::P& p : m.ps)
             ASSERT_LE(std::fabs(p.y - 0.5 * h), 0.3 * h);
         // Reborn tracers too, once respawns have happened.
-        ShaderUniforms u = colours();
+        ShaderUniforms u = colours(kColours);
         u.mouse = {700, float(h / 2)};
         std::size_t reborn = 0;
         for (int i = 0; i < 120; ++i) {
@@ -515,7 +502,7 @@ TEST(VortexModel, ParticleCirclesTheCentreAndStampsItself)
         m.speed = 1.3;
         m.build(1000, 600, 4, 1);
         m.ps = {{200, 150, 1.5, -2, 40, 0.3, 0.7, 5, 300}};
-        ShaderUniforms u = colours();
+        ShaderUniforms u = colours(kColours);
         u.mouse = {c.mx, c.my};
         const double dt = 0.025;
         const FrameData f = m.frame(dt, 99, u);
@@ -545,7 +532,7 @@ TEST(VortexModel, RespawnAimsAtTheScreenCentre)
     m.mouse = true;
     m.build(1000, 600, 4, 1);
     m.ps = {{200, 150, 1, 1, 299.5, 0.3, 0.7, 5, 300}, {700, 450, 1, 1, 10, 0.6, 0.2, 8, 120}};
-    ShaderUniforms u = colours();
+    ShaderUniforms u = colours(kColours);
     u.mouse = {900, 100};
     StyleMaths::RNG r = m.rng;
     const FrameData f = m.frame(0.02, 0, u);
@@ -564,7 +551,7 @@ TEST(VortexModel, RespawnAimsAtTheScreenCentre)
 TEST(VortexModel, ColourCacheFollowsTheExactColours)
 {
     auto m = built<VortexModel>(700, 500, 20);
-    ShaderUniforms u = colours();
+    ShaderUniforms u = colours(kColours);
     m->frame(0.016, 0, u);
     ASSERT_EQ(m->cols.size(), m->ps.size());
     for (std::size_t i = 0; i < m->ps.size(); ++i)

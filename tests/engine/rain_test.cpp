@@ -8,25 +8,19 @@
 #include "engine/pictures/glyph_atlas.h"
 #include "engine/style_maths.h"
 #include "engine/styles/rain.h"
+#include "support/style_fixture.h"
 #include "picture_device.h"
 
 using namespace glimfen;
+using glimfen::testing::built;
+using glimfen::testing::colours;
 
 namespace {
-
-std::unique_ptr<RainModel> rain(double w, double h, double density, double spacing, std::int64_t seed = 7)
-{
-    auto m = std::make_unique<RainModel>();
-    m->seed = seed;
-    m->spacing = spacing;
-    m->build(w, h, density, 1);
-    return m;
-}
 
 // One column, head at row `headRow` of 16-point cells, on a 1440 x 900 view.
 std::unique_ptr<RainModel> oneColumn(double headY)
 {
-    auto m = rain(1440, 900, 100, 16);
+    auto m = built<RainModel>(1440, 900, 100, {.spacing = 16});
     m->cols.resize(1);
     m->cols[0].x = 200;
     m->cols[0].y = headY;
@@ -36,20 +30,14 @@ std::unique_ptr<RainModel> oneColumn(double headY)
     return m;
 }
 
-ShaderUniforms colours()
-{
-    ShaderUniforms u;
-    u.c1 = {0.2f, 0.9f, 0.4f, 1};
-    u.c2 = {0.1f, 0.3f, 0.2f, 1};
-    u.bright = 0.7f;
-    return u;
-}
+// The sums below are worked out for these (a bright head not yet saturated at 1).
+const glimfen::testing::Colours kColours{{0.2f, 0.9f, 0.4f, 1}, {0.1f, 0.3f, 0.2f, 1}, 0.7f, 1};
 
 } // namespace
 
 TEST(Rain, SeedSevenSlotsAndFirstColumn)
 {
-    auto m = rain(1440, 900, 42, 16);
+    auto m = built<RainModel>(1440, 900, 42, {.spacing = 16});
     // Slot 0 draws about 0.899 (empty), slot 1 about 0.427 (filled), slot 2 is empty.
     StyleMaths::RNG r(7);
     EXPECT_NEAR(r.next(), 0.899, 1e-3);
@@ -86,13 +74,13 @@ TEST(Rain, SlotsByDensityAndSpacing)
         {1441, 100, 16, 91, 8},  // a partial column on the right counts
     };
     for (const Case& c : cases) {
-        auto m = rain(c.w, 900, c.density, c.spacing);
+        auto m = built<RainModel>(c.w, 900, c.density, {.spacing = c.spacing});
         ASSERT_EQ(m->cols.size(), c.cols) << c.w << " " << c.spacing;
         EXPECT_EQ(m->cols[0].x, c.firstX);
         EXPECT_EQ(m->cols[1].x - m->cols[0].x, 2 * c.firstX);
     }
     // Density 0 keeps a slot only when its draw is at most 0.2.
-    auto m = rain(1440, 900, 0, 16, 12345);
+    auto m = built<RainModel>(1440, 900, 0, {.seed = 12345, .spacing = 16});
     StyleMaths::RNG r(12345);
     std::size_t expected = 0;
     for (int i = 0; i < 90; ++i) {
@@ -109,7 +97,7 @@ TEST(Rain, SlotsByDensityAndSpacing)
 TEST(Rain, TrailLengthAlphasAndGlyphs)
 {
     auto m = oneColumn(16 * 30 + 3); // head in row 30
-    const ShaderUniforms u = colours();
+    const ShaderUniforms u = colours(kColours);
     const FrameData f = m->frame(0, 0, u);
     ASSERT_EQ(f.particles.size(), 22u * 3); // 22 cells at scale 1
     EXPECT_TRUE(f.values.empty());
@@ -146,7 +134,7 @@ TEST(Rain, TrailLengthAlphasAndGlyphs)
 
 TEST(Rain, CellsAboveStopAndCellsBelowAreSkipped)
 {
-    const ShaderUniforms u = colours();
+    const ShaderUniforms u = colours(kColours);
     // Head in row 0: the cell of row -1 (y = -8) is still drawn, with chars[39]; row -2
     // (y = -24) lies above -cw and ends the column.
     auto top = oneColumn(5);
@@ -167,7 +155,7 @@ TEST(Rain, CellsAboveStopAndCellsBelowAreSkipped)
 
 TEST(Rain, FallRespawnAndGlyphChangeDraws)
 {
-    ShaderUniforms u = colours();
+    ShaderUniforms u = colours(kColours);
     // dt 0: nothing moves, no glyph changes, yet the change test still draws once a column.
     auto m = oneColumn(400);
     const auto chars = m->cols[0].chars;
@@ -201,7 +189,7 @@ TEST(Rain, FallRespawnAndGlyphChangeDraws)
 
     // At 60 fps about one frame in ten changes a glyph of a column; beyond 1/60 s it stays 10 %.
     for (double dt : {1.0 / 60, 0.1}) {
-        auto many = rain(1440, 900, 100, 16);
+        auto many = built<RainModel>(1440, 900, 100, {.spacing = 16});
         many->speed = 0;
         int changes = 0;
         for (int i = 0; i < 200; ++i) {
@@ -219,7 +207,7 @@ TEST(Rain, FallRespawnAndGlyphChangeDraws)
 
 TEST(Rain, PointerLightsNearbyColumnsOnly)
 {
-    ShaderUniforms u = colours();
+    ShaderUniforms u = colours(kColours);
     u.mouse = {260, 450}; // 60 points to the right of the column at x = 200
     auto on = oneColumn(16 * 30);
     on->mouse = true;
@@ -250,7 +238,7 @@ TEST(Rain, PointerLightsNearbyColumnsOnly)
 
 TEST(Rain, AtlasTextureThroughTheDevice)
 {
-    auto m = rain(1440, 900, 60, 16);
+    auto m = built<RainModel>(1440, 900, 60, {.spacing = 16});
     const ShaderUniforms u;
     EXPECT_EQ(m->texture(nullptr, u), nullptr);
     glimfen::testing::PictureDevice device;

@@ -6,19 +6,12 @@
 #include "engine/catalogue.h"
 #include "engine/style_setup.h"
 #include "engine/styles/rays_hex.h"
+#include "support/style_fixture.h"
 
 using namespace glimfen;
+using glimfen::testing::built;
 
 namespace {
-
-template <class M>
-std::unique_ptr<M> built(double w, double h, double density, double spacing = 14)
-{
-    auto m = std::make_unique<M>();
-    m->spacing = spacing;
-    m->build(w, h, density, 1);
-    return m;
-}
 
 constexpr double pi = std::numbers::pi;
 
@@ -41,7 +34,7 @@ TEST(RaysHex, ElementCounts)
         auto rays = built<RaysModel>(1440, 900, c.density);
         EXPECT_EQ(rays->rays.size(), c.shafts) << c.density;
         EXPECT_EQ(rays->motes.size(), c.motes) << c.density;
-        EXPECT_EQ(built<HexModel>(1440, 900, c.density, 8)->pulses.size(), c.pulses) << c.density;
+        EXPECT_EQ(built<HexModel>(1440, 900, c.density, {.spacing = 8})->pulses.size(), c.pulses) << c.density;
     }
 
     auto make = [](const char* id) {
@@ -83,7 +76,7 @@ TEST(RaysHex, SetUpDrawOrderAndGeneratorHandOver)
         r.next();
     EXPECT_EQ(m->rng.s, r.s);
 
-    auto hex = built<HexModel>(300, 200, 30, 8); // 5 pulses
+    auto hex = built<HexModel>(300, 200, 30, {.spacing = 8}); // 5 pulses
     StyleMaths::RNG q(7);
     const double n = double(hex->centres.size());
     for (const HexModel::Pulse& p : hex->pulses) {
@@ -164,7 +157,7 @@ TEST(RaysHex, MotesRiseSwayRespawnAndWrap)
 
 TEST(RaysHex, HexGrid)
 {
-    auto m = built<HexModel>(100, 60, 4, 10); // R = 13
+    auto m = built<HexModel>(100, 60, 4, {.spacing = 10}); // R = 13
     const double R = 13, row = 1.7320508075688772 * R;
     ASSERT_GE(m->centres.size(), 4u);
     EXPECT_EQ(m->centres[0].x, 0);
@@ -186,13 +179,13 @@ TEST(RaysHex, HexGrid)
     EXPECT_EQ(m->centres.size(), 4u + 3u + 4u + 3u + 4u + 3u);
 
     // However large the spacing, the cell at (0, 0) is there and every pulse lights it.
-    auto big = built<HexModel>(100, 60, 50, 1e6);
+    auto big = built<HexModel>(100, 60, 50, {.spacing = 1e6});
     ASSERT_EQ(big->centres.size(), 1u);
     const FrameData f = big->frame(0.016, 0, {});
     EXPECT_EQ(f.count, 8);
     // No positive spacing: no grid (and no endless loop), no records.
     for (double spacing : {0.0, -5.0, std::nan("")}) {
-        auto none = built<HexModel>(100, 60, 50, spacing);
+        auto none = built<HexModel>(100, 60, 50, {.spacing = spacing});
         EXPECT_TRUE(none->centres.empty());
         EXPECT_EQ(none->frame(0.016, 0, {}).count, 0);
     }
@@ -200,7 +193,7 @@ TEST(RaysHex, HexGrid)
 
 TEST(RaysHex, PulsesAdvanceAndRestart)
 {
-    auto m = built<HexModel>(400, 300, 18, 8);
+    auto m = built<HexModel>(400, 300, 18, {.spacing = 8});
     m->speed = 2;
     const double n = double(m->centres.size());
     m->pulses = {{5, 0.25, 2}, {7, 0.999, 2}, {9, 0.5, 2}};

@@ -6,29 +6,13 @@
 #include "engine/style_maths.h"
 #include "engine/style_setup.h"
 #include "engine/styles/ripples_glitter_network.h"
+#include "support/style_fixture.h"
 
 using namespace glimfen;
+using glimfen::testing::built;
+using glimfen::testing::colours;
 
 namespace {
-
-template <class M>
-std::unique_ptr<M> built(double w, double h, double density, std::int64_t seed = 7)
-{
-    auto m = std::make_unique<M>();
-    m->seed = seed;
-    m->build(w, h, density, 1);
-    return m;
-}
-
-ShaderUniforms colours()
-{
-    ShaderUniforms u;
-    u.c1 = {1, 0.25f, 0.5f, 1};
-    u.c2 = {0.1f, 0.7f, 0.3f, 1};
-    u.bright = 0.9f;
-    u.size1 = 1.25f;
-    return u;
-}
 
 Float4 rgbWith(const Float4& c, float w)
 {
@@ -231,7 +215,7 @@ TEST(Glitter, MoteCountAndDrawOrder)
     for (const auto& c : cases)
         EXPECT_EQ(built<GlitterModel>(c.w, c.h, c.density)->ps.size(), c.motes) << c.w << "x" << c.h;
 
-    const auto m = built<GlitterModel>(600, 300, 20, 12);
+    const auto m = built<GlitterModel>(600, 300, 20, {.seed = 12});
     StyleMaths::RNG r(12);
     for (const GlitterModel::P& p : m->ps) {
         EXPECT_EQ(p.z, std::pow(r.next(), 1.6)); // z first
@@ -358,7 +342,7 @@ TEST(Network, PointCountAndDrawOrder)
     for (const auto& c : cases)
         EXPECT_EQ(built<NetworkModel>(c.w, c.h, c.density)->ns.size(), c.points) << c.w << "x" << c.h;
 
-    const auto m = built<NetworkModel>(640, 480, 30, 5);
+    const auto m = built<NetworkModel>(640, 480, 30, {.seed = 5});
     StyleMaths::RNG r(5);
     for (const NetworkModel::N& n : m->ns) {
         EXPECT_EQ(n.x, 640 * r.next());

@@ -1,12 +1,10 @@
 // The Wallpaper item as plasmashell uses it: imported from the built QML module, shown in
 // a Qt Quick window, driven by the settings file that other processes write.
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,10 +41,10 @@
 
 #include "engine/catalogue.h"
 #include "settings/defaults_store.h"
+#include "support/event_loop.h"
 
 namespace {
 
-using namespace std::chrono_literals;
 using glimfen::DefaultsStore;
 
 // Calls of malloc_trim in the process: the test program's own definition, which the
@@ -65,23 +63,8 @@ extern "C" int malloc_trim(size_t pad) __THROW
 
 namespace {
 
-// Runs the event loop until done() holds or the time is up; whether it held.
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
-void runFor(std::chrono::milliseconds time)
-{
-    waitFor([] { return false; }, time);
-}
+using glimfen::testing::spinFor;
+using glimfen::testing::spinUntil;
 
 // The settings file as another process writes it (the panel, `defaults write`).
 glimfen::DefaultsStore& store()
@@ -136,7 +119,7 @@ public:
     bool advance(long n)
     {
         const long start = frames();
-        return waitFor([&] { return frames() >= start + n; });
+        return spinUntil([&] { return frames() >= start + n; });
     }
     QQuickView& view() { return m_view; }
 
@@ -187,14 +170,14 @@ TEST_F(Wallpaper, standsStillWhilePausedOrCoveredAndGoesOnAfter)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.hold(*scene);
-        ASSERT_TRUE(waitFor([&] { return !scene->running(); }));
+        ASSERT_TRUE(spinUntil([&] { return !scene->running(); }));
         const long held = scene->frames();
         const QImage still = scene->grab();
-        runFor(400ms);
+        spinFor(400);
         EXPECT_EQ(scene->frames(), held) << "frames went on while still";
         EXPECT_EQ(scene->grab(), still);
         c.release(*scene);
-        ASSERT_TRUE(waitFor([&] { return scene->running(); }));
+        ASSERT_TRUE(spinUntil([&] { return scene->running(); }));
         EXPECT_TRUE(scene->advance(3));
     }
 }
@@ -213,14 +196,14 @@ TEST_F(Wallpaper, followsTheSettingsFileAndTheScreensOwnStrips)
     store().setData("strips." + id.toStdString(), QJsonObject{{"left", left}, {"right", off}, {"top", off}, {"bottom", off}});
     store().setData("strips.another-screen", QJsonObject{{"left", off}, {"right", left}, {"top", off}, {"bottom", off}});
     screenKey = id.toStdString();
-    ASSERT_TRUE(waitFor([&] { return meanLevel(scene->grab(), 0, 8) < 2.0; })) << "the left edge did not darken";
+    ASSERT_TRUE(spinUntil([&] { return meanLevel(scene->grab(), 0, 8) < 2.0; })) << "the left edge did not darken";
     const QImage striped = scene->grab();
     EXPECT_GT(meanLevel(striped, striped.width() - 8, striped.width()), 8.0) << "another screen's strip was drawn";
 
     // Another style: the picture changes from one look to another (the mean colour moves).
     const QRgb meshMean = before.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixel(0, 0);
     store().setText("style", "snow");
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(spinUntil([&] {
         const QRgb m = scene->grab().scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixel(0, 0);
         return std::abs(qRed(m) - qRed(meshMean)) + std::abs(qGreen(m) - qGreen(meshMean)) +
                    std::abs(qBlue(m) - qBlue(meshMean)) > 30;
@@ -245,7 +228,7 @@ TEST_F(Wallpaper, thePageInPlasmasDialogChangesTheSettingsFileAndFollowsIt)
     page.show();
     QObject* settings = page.rootObject()->findChild<QObject*>("settings");
     ASSERT_NE(settings, nullptr);
-    ASSERT_TRUE(waitFor([&] { return settings->property("loaded").toBool(); }));
+    ASSERT_TRUE(spinUntil([&] { return settings->property("loaded").toBool(); }));
     // By the scene's tree: a Repeater's items are children of the layout, not of the page.
     std::function<QQuickItem*(QQuickItem*, const QString&)> find = [&](QQuickItem* in, const QString& name) {
         for (QQuickItem* child : in->childItems()) {
@@ -266,7 +249,7 @@ TEST_F(Wallpaper, thePageInPlasmasDialogChangesTheSettingsFileAndFollowsIt)
     auto click = [&](const QString& name) {
         QQuickItem* item = control(name);
         ASSERT_NE(item, nullptr) << name.toStdString();
-        ASSERT_TRUE(waitFor([&] { return item->isVisible() && item->width() > 0; })) << name.toStdString();
+        ASSERT_TRUE(spinUntil([&] { return item->isVisible() && item->width() > 0; })) << name.toStdString();
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(&page, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     };
@@ -278,22 +261,22 @@ TEST_F(Wallpaper, thePageInPlasmasDialogChangesTheSettingsFileAndFollowsIt)
     EXPECT_TRUE(control("style-mesh")->property("checked").toBool());
 
     click("style-snow");
-    ASSERT_TRUE(waitFor([&] { return stored("style") == QJsonValue("snow"); })) << "the style was not written";
+    ASSERT_TRUE(spinUntil([&] { return stored("style") == QJsonValue("snow"); })) << "the style was not written";
     const QVariantList palettes = settings->property("palettes").toList();
     ASSERT_GT(palettes.size(), 1) << "snow offers colours";
     const QString other = palettes.last().toMap().value("id").toString();
     click("palette-" + other);
-    ASSERT_TRUE(waitFor([&] { return stored("palette.snow") == QJsonValue(other); })) << "the colour was not written";
+    ASSERT_TRUE(spinUntil([&] { return stored("palette.snow") == QJsonValue(other); })) << "the colour was not written";
     QQuickItem* speed = control("speed");
     ASSERT_NE(speed, nullptr);
     const QPointF left = speed->mapToScene(QPointF(speed->width() * 0.02, speed->height() / 2));
     QTest::mouseClick(&page, Qt::LeftButton, Qt::NoModifier, left.toPoint());
-    ASSERT_TRUE(waitFor([&] { return stored("speed").toDouble() < 0.4; })) << "the speed was not written";
+    ASSERT_TRUE(spinUntil([&] { return stored("speed").toDouble() < 0.4; })) << "the speed was not written";
     page.grabWindow().save(QDir::tempPath() + "/glimfen-plasma-config-page.png");
 
     // Another program's change shows on the page.
     store().setText("style", "rain");
-    EXPECT_TRUE(waitFor([&] { return control("style-rain")->property("checked").toBool(); }));
+    EXPECT_TRUE(spinUntil([&] { return control("style-rain")->property("checked").toBool(); }));
     EXPECT_FALSE(control("style-snow")->property("checked").toBool());
     EXPECT_TRUE(settings->property("problem").toString().isEmpty()) << settings->property("problem").toString().toStdString();
 }
@@ -459,8 +442,8 @@ TEST_F(Wallpaper, readsTheSettingsOnlyAndOffTheGuiThread)
         FolderEvents events(folder);
         const long long guiRead = guiThreadBytesRead();
         StallMeter stalls;
-        ASSERT_TRUE(waitFor([&] { return scene->running() == !c.paused; })) << "the change did not reach the items";
-        runFor(500ms); // anything the plugin would do after
+        ASSERT_TRUE(spinUntil([&] { return scene->running() == !c.paused; })) << "the change did not reach the items";
+        spinFor(500); // anything the plugin would do after
         const long long guiBytes = guiThreadBytesRead() - guiRead;
         std::printf("[ stalls   ] %s: longest gap %lld ms, %lld ms lost\n", c.name, stalls.longest(), stalls.lost());
         RecordProperty(std::string("longestGapMs ") + c.name, int(stalls.longest()));
@@ -499,9 +482,9 @@ TEST(WallpaperThreads, theLastItemLeavesNoThreadBehindAndTheWallpaperDrawsAgainW
         QQuickView plain;
         plain.setSource(QUrl(QStringLiteral("data:text/plain,import QtQuick%0ARectangle { width: 10; height: 10 }")));
         plain.show();
-        runFor(200ms);
+        spinFor(200);
     }
-    runFor(200ms);
+    spinFor(200);
     const std::multiset<std::string> baseline = threads();
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("chosen " + std::to_string(round) + " time(s)");
@@ -511,7 +494,7 @@ TEST(WallpaperThreads, theLastItemLeavesNoThreadBehindAndTheWallpaperDrawsAgainW
             ASSERT_TRUE(scene.advance(3)) << "no frames";
             EXPECT_GT(threads().size(), baseline.size()) << "no threads of the wallpaper's to see going";
         }
-        EXPECT_TRUE(waitFor([&] { return threads() == baseline; }, 5s));
+        EXPECT_TRUE(spinUntil([&] { return threads() == baseline; }, 5000));
         std::multiset<std::string> left = threads();
         for (const std::string& n : baseline)
             if (auto it = left.find(n); it != left.end())
@@ -542,12 +525,12 @@ TEST(WallpaperFault, aRendererThatCannotStartShowsAPlainColourSaysWhyAndIsTriedA
     {
         Scene scene;
         ASSERT_NE(scene.item(), nullptr);
-        ASSERT_TRUE(waitFor([&] { return !scene.item()->property("failure").toString().isEmpty(); }));
+        ASSERT_TRUE(spinUntil([&] { return !scene.item()->property("failure").toString().isEmpty(); }));
         const QString failure = scene.item()->property("failure").toString();
         EXPECT_TRUE(failure.contains(shader + " is missing")) << failure.toStdString();
         EXPECT_TRUE(failure.contains("Reinstall Glimfen Desktop")) << failure.toStdString();
         EXPECT_EQ(status(), failure) << "the program reads what the items say";
-        runFor(300ms);
+        spinFor(300);
         EXPECT_EQ(scene.frames(), 0);
         const QImage picture = scene.grab();
         EXPECT_EQ(picture.pixel(0, 0), picture.pixel(picture.width() - 1, picture.height() - 1)) << "not plain";
@@ -558,7 +541,7 @@ TEST(WallpaperFault, aRendererThatCannotStartShowsAPlainColourSaysWhyAndIsTriedA
         QDir().mkpath(QFileInfo(shader).path());
         std::ofstream(shader.toStdString()) << good << "\nthis is not GLSL;\n";
         store().setText("style", "snow");
-        ASSERT_TRUE(waitFor([&] { return scene.item()->property("failure").toString().contains("did not compile"); }));
+        ASSERT_TRUE(spinUntil([&] { return scene.item()->property("failure").toString().contains("did not compile"); }));
         EXPECT_EQ(status(), scene.item()->property("failure").toString());
         EXPECT_EQ(lines.size(), 2);
 

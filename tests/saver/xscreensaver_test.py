@@ -16,15 +16,12 @@ in saver.json must show at the next activation.
 
 import json
 import os
-import pwd
 import shutil
 import subprocess
 import sys
 import tempfile
 
-from glimfen_test import Styles, check, fail, processes_running, screenshot, wait_until
-
-TEST_USER = "glimfen-test"
+from glimfen_test import Styles, check, fail, give, processes_running, screenshot, test_user, wait_exit, wait_until
 
 
 def saver_pids(program):
@@ -56,13 +53,7 @@ def threads_of(pids):
 
 def main():
     saver_folder, render_tool = sys.argv[1:3]
-    if os.getuid() == 0:
-        try:
-            user = pwd.getpwnam(TEST_USER)
-        except KeyError:
-            fail(f"no user {TEST_USER}: scripts/setup makes it")
-    else:
-        user = pwd.getpwuid(os.getuid())
+    user = test_user()
 
     with tempfile.TemporaryDirectory(prefix="glimfen-xscreensaver-") as tmp:
         styles = Styles(render_tool, tmp)
@@ -88,9 +79,7 @@ def main():
         os.makedirs(os.path.join(config, "glimfen-desktop"))
         os.mkdir(runtime, 0o700)
         os.chmod(tmp, 0o755)
-        for root, dirs, files in os.walk(home):
-            for n in [root] + [os.path.join(root, x) for x in dirs + files]:
-                os.chown(n, user.pw_uid, user.pw_gid)
+        give(home, user)
 
         env = {
             "HOME": home,
@@ -158,11 +147,7 @@ def main():
             activation("contour", "xscreensaver-contour.png")
         finally:
             command("-exit")
-            try:
-                daemon.wait(10)
-            except subprocess.TimeoutExpired:
-                daemon.kill()
-                daemon.wait()
+            wait_exit(daemon, 10)
             for pid in saver_pids(program):
                 os.kill(pid, 9)
 

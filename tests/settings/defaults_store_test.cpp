@@ -5,7 +5,6 @@
 #include <thread>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 
 #include "settings/defaults_store.h"
 #include "settings_fixture.h"
+#include "support/event_loop.h"
 
 using glimfen::DefaultsStore;
 using namespace glimfen::testing;
@@ -419,10 +419,7 @@ TEST(DefaultsStore, GathersWritesWhileAnEventLoopRuns)
             s.setNumber("brightness", i / 50.0);
         EXPECT_EQ(s.number("brightness"), 49 / 50.0) << "this process sees its writes at once";
         EXPECT_FALSE(other.object("brightness")) << "not yet on disk";
-        QElapsedTimer clock;
-        clock.start();
-        while (!other.object("brightness") && clock.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        glimfen::testing::spinUntil([&] { return bool(other.object("brightness")); }, 10000);
         EXPECT_EQ(other.number("brightness"), 49 / 50.0);
 
         // Still pending when the application goes away without running its loop.

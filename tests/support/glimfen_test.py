@@ -89,6 +89,25 @@ def scratch():
 # --- the programs under test --------------------------------------------------------
 
 
+def wait_exit(proc, timeout):
+    """The exit status of a subprocess.Popen (or Process) within timeout seconds; None, and
+    the process killed, past it."""
+    try:
+        return proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        return None
+
+
+def end(proc, timeout=10):
+    """For the clean-up after a test: SIGTERM, and SIGKILL when the process has not ended
+    within timeout seconds. Process.stop is the one that fails the test when it lingers."""
+    if proc.poll() is None:
+        proc.terminate()
+        wait_exit(proc, timeout)
+
+
 class Process:
     """A program under test, its standard output and error in a log file of its own.
 
@@ -132,21 +151,13 @@ class Process:
 
     def wait_exit(self, timeout):
         """The exit status within timeout seconds; None, and the process killed, past it."""
-        try:
-            return self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-            return None
+        return wait_exit(self.proc, timeout)
 
     def stop(self, timeout=10):
         """SIGTERM, then the exit status. Not stopping within timeout seconds fails the test."""
         if self.proc.poll() is None:
             self.proc.terminate()
-            try:
-                self.proc.wait(timeout)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
+            if wait_exit(self.proc, timeout) is None:
                 fail(f"{self.name} did not stop on SIGTERM")
         self.log.close()
         return self.proc.returncode

@@ -13,7 +13,8 @@
 #include <QTimer>
 
 #include "app/updates/updates.h"
-#include "settings/stop_signals.h"
+#include "base/stop_signals.h"
+#include "settings/defaults_store.h"
 
 int main(int argc, char** argv)
 {
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: updates_probe scheduled|check\n");
         return 2;
     }
-    glimfen::quitOnStopSignals();
+    glimfen::base::quitOnStopSignals(glimfen::DefaultsStore::flushAll);
     glimfen::Updates& updates = glimfen::Updates::shared();
     QObject::connect(&updates, &glimfen::Updates::checkFinished, [] {
         std::printf("finished\n");

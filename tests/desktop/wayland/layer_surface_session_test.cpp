@@ -4,35 +4,23 @@
 // is switched off, which its headless and nested outputs cannot be.
 
 #include <cstdlib>
-#include <functional>
 
 #include <GL/glcorearb.h>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include "desktop/wayland/layer_surface_host.h"
 #include "desktop/wayland/wayland_connection.h"
 #include "desktop/wayland/wayland_egl_context.h"
 #include "render/device.h"
+#include "support/event_loop.h"
 
 extern "C" const GLubyte* glGetString(GLenum name);
 
 namespace glimfen {
 namespace {
 
-// Runs the event loop until `done` or `ms` have passed; whether `done` came.
-bool spinUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return done();
-}
+using testing::spinUntil;
 
 TEST(LayerSurfaceSession, ASurfaceTheCompositorClosesIsMadeAgainABoundedNumberOfTimes)
 {

@@ -42,14 +42,14 @@ struct Engine {
             return;
         w.show(settings(style));
         w.background().setRunning(true);
-        waitFor([&] { return w.window->web()->loaded(); });
+        spinUntil([&] { return w.window->web()->loaded(); });
         framesPass(3);
     }
     EnginePage& page() { return *w.page(); }
     void framesPass(int n)
     {
         const int start = stats(page()).value("frames").toInt();
-        waitFor([&] { return stats(page()).value("frames").toInt() >= start + n; }, 20000);
+        spinUntil([&] { return stats(page()).value("frames").toInt() >= start + n; }, 20000);
     }
 };
 
@@ -59,12 +59,12 @@ TEST(EnginePage, BlackBeforeTheFirstSettingsThenAPicture)
     std::unique_ptr<WebPage> page = w.makePage(w.window->host());
     bool loaded = false;
     page->onLoadFinished = [&](bool ok) { loaded = ok; };
-    ASSERT_TRUE(waitFor([&] { return loaded; }));
+    ASSERT_TRUE(spinUntil([&] { return loaded; }));
     page->evaluate("gld.resume()");
-    spin(800);
+    spinFor(800);
     EXPECT_EQ(meanLevel(grabScreen()), 0.0);
     page->evaluate(QStringLiteral("gld.apply(%1)").arg(settings("aurora")));
-    spin(1500);
+    spinFor(1500);
     EXPECT_GT(spread(grabScreen()), 0.02);
 }
 
@@ -117,7 +117,7 @@ TEST(EnginePage, EveryStyleDrawsItsOwnMovingPicture)
         e.w.show(settings(id));
         e.framesPass(12);
         const QImage a = grabScreen();
-        spin(700);
+        spinFor(700);
         const QImage b = grabScreen();
         const QJsonObject s = stats(e.page());
         std::printf("%-10s frame %.2f ms at %dx%d\n", id, s.value("drawMs").toDouble(), s.value("width").toInt(),
@@ -152,10 +152,10 @@ TEST(EnginePage, BrightnessStripsAndPixelRatioChangeAPausedPicture)
 {
     Engine e("mesh");
     e.w.background().setRunning(false);
-    spin(300);
+    spinFor(300);
     const QImage full = grabScreen();
     e.w.show(settings("mesh", 0.4));
-    spin(500);
+    spinFor(500);
     const QImage dim = grabScreen();
     EXPECT_LT(meanLevel(dim), meanLevel(full) * 0.6);
 
@@ -168,7 +168,7 @@ TEST(EnginePage, BrightnessStripsAndPixelRatioChangeAPausedPicture)
         s.left.fade = 60;
         return s;
     }());
-    spin(500);
+    spinFor(500);
     const QImage strip = grabScreen();
     const int h = strip.height();
     EXPECT_LT(meanLevel(strip, QRect(0, 0, 190, h)), 0.01);
@@ -176,7 +176,7 @@ TEST(EnginePage, BrightnessStripsAndPixelRatioChangeAPausedPicture)
     EXPECT_LT(difference(strip.copy(300, 0, strip.width() - 300, h), full.copy(300, 0, full.width() - 300, h)), 0.002);
 
     e.w.show(settings("mesh", 1.0, 24, 2.0));
-    spin(300);
+    spinFor(300);
     const QJsonObject s = stats(e.page());
     EXPECT_EQ(s.value("width").toInt(), 2 * grabScreen().width());
 }
@@ -186,9 +186,9 @@ TEST(EnginePage, FramesArePacedAtTheAskedRate)
     Engine e("aurora");
     auto framesIn = [&](int fps) {
         e.w.show(settings("aurora", 1.0, fps));
-        spin(500);
+        spinFor(500);
         const int start = stats(e.page()).value("frames").toInt();
-        spin(3000);
+        spinFor(3000);
         return stats(e.page()).value("frames").toInt() - start;
     };
     const int slow = framesIn(4);
@@ -203,19 +203,19 @@ TEST(EnginePage, APauseStopsEveryFrameAndAResumeGoesOnWithoutAJump)
 {
     Engine e("swirl");
     const double runStart = treeCpuSeconds();
-    spin(10000);
+    spinFor(10000);
     const double running = treeCpuSeconds() - runStart;
 
     // States, not toggles: twice paused is paused, twice resumed is running.
     e.w.background().setRunning(false);
     e.w.background().setRunning(false);
-    spin(500);
+    spinFor(500);
     const double tPaused = stats(e.page()).value("t").toDouble();
     const int framesPaused = stats(e.page()).value("frames").toInt();
     EXPECT_FALSE(stats(e.page()).value("running").toBool());
     const QImage a = grabScreen();
     const double pauseStart = treeCpuSeconds();
-    spin(10000);
+    spinFor(10000);
     const double paused = treeCpuSeconds() - pauseStart;
     const QImage b = grabScreen();
     EXPECT_EQ(difference(a, b), 0.0);

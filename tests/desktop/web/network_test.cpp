@@ -26,18 +26,18 @@ TEST(Network, APageReachesNoServerAndNoFileOutsideItsFolder)
     {
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, server.serverPort());
-        ASSERT_TRUE(waitFor([&] { return connections == 1; }, 5000));
+        ASSERT_TRUE(spinUntil([&] { return connections == 1; }, 5000));
     }
     connections = 0;
 
     WebWindow w(fixture(QStringLiteral("reach/page/engine.html")));
     w.show(QStringLiteral("{\"port\":%1}").arg(server.serverPort()));
     QJsonObject seen;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(spinUntil([&] {
         seen = QJsonDocument::fromJson(w.page() ? w.page()->title().toUtf8() : QByteArray()).object();
         return seen.value("done").toBool();
     }));
-    spin(1000);
+    spinFor(1000);
     seen = QJsonDocument::fromJson(w.page()->title().toUtf8()).object();
 
     EXPECT_EQ(connections, 0);

@@ -46,7 +46,7 @@ TEST(PageCalls, CallsMadeWhileLoadingArriveInOrderWithOnePointerMove)
     const std::vector<QString> expected = {
         "apply {\"n\":0}", "strips {}", "apply {\"n\":1}", "strips {}", "apply {\"n\":2}", "strips {}",
         "pause", "resume", "mouse 5,6"};
-    EXPECT_TRUE(waitFor([&] { return calls(w.page()).size() >= expected.size(); })) << w.page()->title().toStdString() << " loaded " << w.window->web()->loaded();
+    EXPECT_TRUE(spinUntil([&] { return calls(w.page()).size() >= expected.size(); })) << w.page()->title().toStdString() << " loaded " << w.window->web()->loaded();
     EXPECT_EQ(calls(w.page()), expected);
     EXPECT_TRUE(w.window->web()->pending().empty());
 
@@ -56,7 +56,7 @@ TEST(PageCalls, CallsMadeWhileLoadingArriveInOrderWithOnePointerMove)
     s.left.width = 120;
     w.window->setStrips(s);
     w.background().setMouse(7, 8);
-    EXPECT_TRUE(waitFor([&] { return calls(w.page()).size() == expected.size() + 2; }));
+    EXPECT_TRUE(spinUntil([&] { return calls(w.page()).size() == expected.size() + 2; }));
     const auto got = calls(w.page());
     ASSERT_EQ(got.size(), expected.size() + 2);
     EXPECT_EQ(got[expected.size()], "strips {\"left\":[120,80,1]}");
@@ -68,7 +68,7 @@ TEST(PageCalls, WebNativeWebLoadsAFreshPage)
     WebWindow w(recorder);
     w.show("{\"first\":true}");
     w.background().setRunning(false);
-    ASSERT_TRUE(waitFor([&] { return calls(w.page()).size() == 3; }));
+    ASSERT_TRUE(spinUntil([&] { return calls(w.page()).size() == 3; }));
 
     auto renderer = [](WindowHost&) -> std::unique_ptr<BackgroundRenderer> { return std::make_unique<FakeRenderer>(); };
     w.window->useNative(renderer);
@@ -76,8 +76,8 @@ TEST(PageCalls, WebNativeWebLoadsAFreshPage)
     w.background().setRunning(true);  // the renderer's: nothing reaches a page
     w.show("{\"second\":true}");
     EXPECT_FALSE(w.window->web()->loaded());
-    EXPECT_TRUE(waitFor([&] { return calls(w.page()).size() >= 2; }));
-    spin(300);
+    EXPECT_TRUE(spinUntil([&] { return calls(w.page()).size() >= 2; }));
+    spinFor(300);
     EXPECT_EQ(calls(w.page()), (std::vector<QString>{"apply {\"second\":true}", "strips {}"}));
 }
 
@@ -85,13 +85,13 @@ TEST(PageCalls, AMissingPageQueuesNothingAndStaysBlack)
 {
     WebWindow w(fixture(QStringLiteral("no-such-folder/engine.html")));
     w.show("{}");
-    EXPECT_TRUE(waitFor([&] { return w.window->web()->pending().empty(); }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return w.window->web()->pending().empty(); }, 5000));
     for (int i = 0; i < 50; ++i)
         w.background().setMouse(i, 0);
     w.background().setRunning(true);
     EXPECT_TRUE(w.window->web()->pending().empty());
     EXPECT_FALSE(w.window->web()->loaded());
-    spin(500);
+    spinFor(500);
     EXPECT_EQ(meanLevel(grabScreen()), 0.0);
 }
 
@@ -118,8 +118,8 @@ TEST(PageCalls, ThroughTheControllerEveryApplyIsFollowedByItsRunState)
     controller.applyPrefs();
     controller.updateRunning();
     auto* page = static_cast<EnginePage*>(&controller.windows().at(0)->web()->page());
-    ASSERT_TRUE(waitFor([&] { return calls(page).size() >= 10; }));
-    spin(300);
+    ASSERT_TRUE(spinUntil([&] { return calls(page).size() >= 10; }));
+    spinFor(300);
 
     const auto got = calls(page);
     int applies = 0;
@@ -143,7 +143,7 @@ TEST(PageCrash, ARenderProcessThatDiesIsReplacedThreeTimesInARow)
     w.show("{\"n\":7}");
     w.background().setRunning(false);
     w.background().setMouse(1, 1);
-    ASSERT_TRUE(waitFor([&] { return calls(w.page()).size() == 4; }));
+    ASSERT_TRUE(spinUntil([&] { return calls(w.page()).size() == 4; }));
 
     for (int round = 1; round <= 4; ++round) {
         const std::vector<int> renderers = descendantsWith("--type=renderer");
@@ -153,13 +153,13 @@ TEST(PageCrash, ARenderProcessThatDiesIsReplacedThreeTimesInARow)
         if (round <= 3) {
             // The count goes up when the reload starts, and until the new page has loaded
             // the title still holds the old page's calls: wait for the new page itself.
-            ASSERT_TRUE(waitFor([&] {
+            ASSERT_TRUE(spinUntil([&] {
                 return w.page()->reloads() == round && w.window->web()->loaded() && calls(w.page()).size() == 3;
             }))
                 << "round " << round << ": " << w.page()->title().toStdString();
             EXPECT_EQ(calls(w.page()), (std::vector<QString>{"apply {\"n\":7}", "strips {}", "pause"}));
         } else {
-            spin(2000);
+            spinFor(2000);
             EXPECT_EQ(w.page()->reloads(), 3);
         }
     }

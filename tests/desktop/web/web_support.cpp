@@ -5,41 +5,16 @@
 #include <map>
 #include <sstream>
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
-#include <unistd.h>
 
 #include "desktop/platform_sources.h"
 #include "desktop/web/web_platform.h"
 #include "desktop/x11/x11_desktop_window.h"
 
 namespace glimfen::testing {
-
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents();
-        usleep(5000);
-    }
-    return true;
-}
-
-void spin(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    waitFor([&] { return clock.elapsed() >= ms; }, ms + 1000);
-}
 
 QString fixture(const QString& relative)
 {
@@ -66,7 +41,7 @@ QString ask(EnginePage& page, const QString& expression, int ms)
     const QString nonce = QStringLiteral("#%1#").arg(++asked);
     page.evaluate(QStringLiteral("document.title = '%1' + (%2)").arg(nonce, expression));
     QString answer;
-    waitFor(
+    spinUntil(
         [&] {
             const QString t = page.title();
             if (!t.startsWith(nonce))

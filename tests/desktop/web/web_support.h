@@ -13,12 +13,9 @@
 
 #include "desktop/desktop_window.h"
 #include "desktop/web/engine_page.h"
+#include "support/event_loop.h"
 
 namespace glimfen::testing {
-
-// Turns the event loop until `done` holds or `ms` have passed; returns the last answer.
-bool waitFor(const std::function<bool()>& done, int ms = 20000);
-void spin(int ms);
 
 // The fixture folder (in the source tree).
 QString fixture(const QString& relative);

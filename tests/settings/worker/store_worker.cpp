@@ -28,8 +28,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "base/stop_signals.h"
 #include "settings/defaults_store.h"
-#include "settings/stop_signals.h"
 #include "settings/store_file.h"
 
 using glimfen::DefaultsStore;
@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     }
     if (mode == "gather" && argc == 4) {
         QCoreApplication app(argc, argv);
-        glimfen::quitOnStopSignals();
+        glimfen::base::quitOnStopSignals(glimfen::DefaultsStore::flushAll);
         DefaultsStore store(argv[2]);
         store.setWriteDelay(std::chrono::minutes(1));
         const int n = std::atoi(argv[3]);
@@ -79,7 +79,7 @@ int main(int argc, char** argv)
                 return 1;
         }
         QCoreApplication app(argc, argv);
-        glimfen::quitOnStopSignals();
+        glimfen::base::quitOnStopSignals(glimfen::DefaultsStore::flushAll);
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
             std::printf("log: %s\n", qPrintable(message));
             std::fflush(stdout);
