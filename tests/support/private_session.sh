@@ -20,9 +20,21 @@ session_begin() {
   trap 'exit 130' INT TERM
 }
 
+# Whether the pid is still a child of this script: one that ended and was reaped may have
+# been given to another test's process meanwhile (the suite starts tens of thousands of
+# processes, and pids wrap around), which must not be ended in its place.
+session_ours() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  # shellcheck disable=SC2086  # the fields after the name, split on purpose
+  set -- $stat
+  [ "${2:-}" = "$$" ]
+}
+
 session_end() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[$i]}" 2>/dev/null || true
+    session_ours "${pids[$i]}" && kill "${pids[$i]}" 2>/dev/null || true
   done
   for pid in "${pids[@]}"; do
     wait "${pid}" 2>/dev/null || true
