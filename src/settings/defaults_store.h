@@ -42,7 +42,7 @@ public:
     static const char* fileName(Domain domain);
     // The process-wide store of a domain, created on first use. Its writes may wait for a
     // short moment (see setWriteDelay) when a Qt event loop runs; every pending write is
-    // on disk when the application quits, when a stop signal arrives (stop_signals.h) and
+    // on disk when the application quits, when a stop signal arrives (base/stop_signals.h) and
     // when the process exits normally.
     static DefaultsStore& shared(Domain domain);
 

@@ -42,7 +42,7 @@
 #include "desktop/shared_prefs.h"
 #include "settings/defaults_store.h"
 #include "settings/prefs.h"
-#include "settings/stop_signals.h"
+#include "base/stop_signals.h"
 
 Q_LOGGING_CATEGORY(glimfenShell, "glimfen.shell", QtInfoMsg)
 
@@ -646,7 +646,7 @@ int runDesktop(int argc, char** argv, AppShell::Options options)
     {
         AppShell shell(control, options, std::move(*platform));
         shell.launch();
-        quitOnStopSignals();
+        base::quitOnStopSignals(DefaultsStore::flushAll);
         code = app.exec();
         DefaultsStore::flushAll();
     }
