@@ -89,6 +89,10 @@ distro_root_mount_in() {  # distro_root_mount_in TARGET MOUNT_ARGS...
 
 distro_root_mount() {
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # The root a mount of its own (private), as / is on a machine: inside, a test can then
+  # make a mount namespace of its own (unshare --propagation private needs / to be a mount).
+  distro_root_mount_in / --bind "$root"
+  mount --make-private "$root"
   distro_root_mount_in /proc -t proc proc
   distro_root_mount_in /sys --bind /sys
   distro_root_mount_in /dev --bind /dev

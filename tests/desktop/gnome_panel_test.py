@@ -42,8 +42,12 @@ def shell_ok():
     """The shell answers and has logged no failed assertion or critical of mutter's."""
     r = subprocess.run(["gdbus", "call", "--session", "--timeout", "20", "-d", "org.gnome.Shell", "-o",
                         "/org/gnome/Shell", "-m", "org.gnome.Shell.Eval", "1"], capture_output=True, text=True)
+    # GNOME Shell 48 also logs criticals for the session services a private bus lacks (its
+    # calendar server, the accounts service's answers from python3-dbusmock): not ours.
     bad = [line for line in gn.shell_log().splitlines()
-           if re.search(r"assertion|CRITICAL|:ERROR:|Failed to focus", line)]
+           if re.search(r"assertion|CRITICAL|:ERROR:|Failed to focus", line)
+           and not re.search(r"GNOME Shell-CRITICAL \*\*: [0-9:.]+: (Gio\.DBusError|Could not get a proxy for user)",
+                             line)]
     return r.returncode == 0, bad
 
 

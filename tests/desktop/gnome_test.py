@@ -389,8 +389,10 @@ def scenario_installing():
     # The session's notification service, which the bus would start on demand in a real
     # session (this bus starts nothing), passing notifications to the shell.
     as_shell_user = ["runuser", "-u", "glimfen-test", "--"] if os.getuid() == 0 else []
-    service = gt.Process([*as_shell_user, "/usr/bin/gjs", "/usr/share/gnome-shell/org.gnome.Shell.Notifications"],
-                         name="notifications")
+    # Started as the bus would start it: GNOME Shell 43 runs it as a script, 48 as a module.
+    with open("/usr/share/dbus-1/services/org.gnome.Shell.Notifications.service") as f:
+        exec_line = re.search(r"^Exec=(.*)$", f.read(), re.M).group(1).split()
+    service = gt.Process([*as_shell_user, *exec_line], name="notifications")
     check(wait_until(lambda: "org.freedesktop.Notifications" in run(
         "gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus",
         "-m", "org.freedesktop.DBus.ListNames"), 15), "the notification service runs")

@@ -316,16 +316,19 @@ def accessibility_bus():
 def control(app, name, role=None, timeout=15.0):
     """The screen rectangle (x, y, w, h) of the showing control of program `app` whose
     accessible name is `name` (a compiled pattern: whose name matches it), and of `role`
-    (AT-SPI's role name, such as "push button") where given; None when there is none
+    (AT-SPI's role, such as "push button") where given; None when there is none
     within timeout seconds."""
     import gi
     gi.require_version("Atspi", "2.0")
     from gi.repository import Atspi
 
+    # By the role itself, not its name: AT-SPI 2.46 says "push button" where 2.54 says "button".
+    want_role = getattr(Atspi.Role, role.upper().replace(" ", "_")) if role else None
+
     def matches(node):
         n = node.get_name() or ""
         named = name.search(n) if hasattr(name, "search") else n == name
-        return named and (role is None or node.get_role_name() == role)
+        return named and (want_role is None or node.get_role() == want_role)
 
     def walk(node, depth):
         if node is None or depth > 40:
