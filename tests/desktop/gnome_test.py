@@ -402,7 +402,7 @@ def scenario_installing():
     try:
         check(wait_until(lambda: len(d.frames()) == 2, 40), f"the program runs through XWayland: {d.frames()}")
         notes = ("Main.messageTray.getSources().flatMap(s => s.notifications)"
-                 ".map(n => [n.title, n.bannerBodyText])")
+                 ".map(n => [n.title, n.bannerBodyText ?? n.body])")
         check(wait_until(lambda: ["Glimfen Desktop", text] in shell_eval(notes), 15),
               f"a notification says to log out and back in: {shell_eval(notes)}")
         check(d.text().count(text) == 1, "said once")

@@ -167,7 +167,7 @@ class GlimfenBackground {
     enable() {
         this._windows = new Map();     // MetaWindow -> signal ids
         this._backgrounds = new Map(); // Meta.BackgroundActor decorated with a clone -> its handlers
-        this._hidden = new Map();      // window actor of ours -> its notify::visible handler
+        this._hidden = new Map();      // window actor of ours -> its notify::visible and destroy handlers
         this._restarts = [];
         this._stopping = false;
         this._lastState = '';
@@ -226,7 +226,7 @@ class GlimfenBackground {
             },
             () => this._signals.forEach(([object, id]) => object.disconnect(id)),
             () => this._windows.forEach((ids, window) => ids.forEach(id => window.disconnect(id))),
-            () => this._hidden.forEach((id, actor) => actor.disconnect(id)),
+            () => this._hidden.forEach((ids, actor) => ids.forEach(id => actor.disconnect(id))),
             () => this._backgrounds.forEach((ids, actor) => {
                 ids.forEach(id => actor.disconnect(id));
                 this._removeClone(actor);
@@ -405,11 +405,8 @@ class GlimfenBackground {
                 this._windows.delete(window);
                 if (this._lastFocus === window)
                     this._lastFocus = null;
-                const actor = window.get_compositor_private();
-                if (actor && this._hidden.has(actor)) {
-                    actor.disconnect(this._hidden.get(actor));
-                    this._hidden.delete(actor);
-                }
+                // The window's actor is not touched here: GNOME Shell 48 may have disposed of
+                // it already. Its own 'destroy' takes it out of _hidden (_hideActor).
                 this._refreshClones();
                 this._changed();
             }),
@@ -526,10 +523,13 @@ class GlimfenBackground {
         if (!actor)
             return;
         if (!this._hidden.has(actor)) {
-            this._hidden.set(actor, actor.connect('notify::visible', () => {
-                if (actor.visible && this._ours(window))
-                    actor.hide();
-            }));
+            this._hidden.set(actor, [
+                actor.connect('notify::visible', () => {
+                    if (actor.visible && this._ours(window))
+                        actor.hide();
+                }),
+                actor.connect('destroy', () => this._hidden.delete(actor)),
+            ]);
         }
         actor.hide();
     }
