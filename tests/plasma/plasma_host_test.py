@@ -19,6 +19,32 @@ import time
 import dbus
 from PIL import Image, ImageChops, ImageStat
 
+
+
+def probe(seconds, path):
+    """plasmashell's GUI thread as a D-Bus peer sees it: every 20 ms an Introspect call to
+    /PlasmaShell (Qt answers calls to an object on the object's own thread, here
+    plasmashell's GUI thread; a Peer.Ping would be answered by Qt's D-Bus thread), its
+    round trip in ms written to path as JSON."""
+    bus = dbus.SessionBus()
+    shell = bus.get_object("org.kde.plasmashell", "/PlasmaShell")
+    times = []
+    end = time.monotonic() + seconds
+    tick = time.monotonic()
+    while time.monotonic() < end:
+        t0 = time.monotonic()
+        shell.Introspect(dbus_interface="org.freedesktop.DBus.Introspectable", timeout=30)
+        times.append((time.monotonic() - t0) * 1000)
+        tick = max(tick + 0.02, time.monotonic())
+        time.sleep(max(0.0, tick - time.monotonic()))
+    with open(path, "w") as f:
+        json.dump(times, f)
+
+
+if sys.argv[1:2] == ["--probe"]:
+    probe(float(sys.argv[2]), sys.argv[3])
+    sys.exit(0)
+
 OUT = sys.argv[1]
 os.makedirs(OUT, exist_ok=True)
 SOCKET = "wayland-glimfen"
@@ -224,6 +250,39 @@ def start_plasmashell(name, **extra):
     return p
 
 
+def shell_resources(pid):
+    """plasmashell's threads and resident memory (MB)."""
+    with open("/proc/%d/status" % pid) as f:
+        status = dict(l.split(":", 1) for l in f.read().splitlines() if ":" in l)
+    return int(status["Threads"]), int(status["VmRSS"].split()[0]) / 1024
+
+
+def stalls(name, seconds, change):
+    """The round trips of the probe (above) in ms while change(i) runs every half second
+    for `seconds`: (worst, 99th percentile, count), the samples kept in OUT/name.json."""
+    path = os.path.join(OUT, name + ".json")
+    p = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--probe", str(seconds), path])
+    i = 0
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        change(i)
+        i += 1
+        time.sleep(0.5)
+    p.wait(seconds + 60)
+    with open(path) as f:
+        times = sorted(json.load(f))
+    return times[-1], times[int(len(times) * 0.99)], len(times), i
+
+
+SETTINGS_CHANGES = [("style", "aurora"), ("brightness", "0.6"), ("speed", "0.5"), ("style", "mesh"),
+                    ("density", "0.7"), ("brightness", "0.95"), ("style", "snow"), ("speed", "0.9"),
+                    ("density", "1.0")]
+
+
+def settings_change(i):
+    defaults("write", *SETTINGS_CHANGES[i % len(SETTINGS_CHANGES)])
+
+
 # The wallpaper area the checks read: the middle of the screen, away from the panel and
 # the desktop's icons.
 MIDDLE = (560, 240, 1360, 840)
@@ -256,14 +315,30 @@ def main():
     subprocess.run(["dbus-update-activation-environment", "WAYLAND_DISPLAY=" + SOCKET, "QT_QPA_PLATFORM=wayland",
                     "XDG_CURRENT_DESKTOP=KDE", "XDG_SESSION_TYPE=wayland", "KDE_FULL_SESSION=true",
                     "KDE_SESSION_VERSION=6"], check=False, timeout=30)
-    shell = start_plasmashell("plasmashell")
+    # plasmashell with its accessibility tree on, as for a screen reader: its menus and its
+    # dialog are found by their names.
+    a11y = start("at-spi-bus-launcher", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], session_env())
+    wait(lambda: has_name("org.a11y.Bus"), 30)
+    shell = start_plasmashell("plasmashell", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     default = shot("01-plasma-default")
+
+    # plasmashell before our plugin was ever chosen: its threads and memory, and its GUI
+    # thread's answers while the settings change (they change nothing in Plasma's image
+    # wallpaper). The probe sees a stall: a script that keeps that thread busy for 300 ms.
+    time.sleep(10)
+    before = shell_resources(shell.pid)
+    print("      plasmashell with Plasma's image wallpaper: %d threads, %.1f MB resident" % before, flush=True)
+    busy = stalls("stalls-calibration", 4, lambda i: i == 4 and evaluate(
+        "var t = Date.now(); while (Date.now() - t < 300) {}"))
+    check(busy[0] >= 250, "the probe sees plasmashell's GUI thread busy for 300 ms (worst %.0f ms)" % busy[0])
+    base = stalls("stalls-image-wallpaper", 60, settings_change)
+    print("      plasmashell's GUI thread with Plasma's image wallpaper, %d settings changes in 60 s: worst %.1f ms, "
+          "99th percentile %.1f ms, %d samples" % (base[3], base[0], base[1], base[2]), flush=True)
+    defaults("write", "style", "mesh")
 
     # The user's way: "Glimfen Desktop" from the menu (glimfen-desktop --panel), then a click
     # on the panel's offer. The program makes no window of its own on Plasma 6; the plugin
     # draws at once, without a restart; the program then costs nothing.
-    a11y = start("at-spi-bus-launcher", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], session_env())
-    wait(lambda: has_name("org.a11y.Bus"), 30)
     program = start("glimfen-desktop", ["glimfen-desktop", "--panel"],
                     session_env(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
     offer = control("Use as Plasma wallpaper", 30)
@@ -349,6 +424,41 @@ def main():
     f2 = shot("08-after-the-window-a-second-later")
     check(changed(f1, f2, MIDDLE) > 0.3, "it moves again (%.2f)" % changed(f1, f2, MIDDLE))
     del e
+
+    # A minute of settings changes with our plugin drawing: plasmashell's GUI thread answers
+    # as with its own wallpaper (or within 50 ms where that one answers well within it).
+    threads_ours = shell_resources(shell.pid)
+    ours_stalls = stalls("stalls-our-wallpaper", 60, settings_change)
+    print("      plasmashell's GUI thread with our wallpaper, %d settings changes in 60 s: worst %.1f ms, "
+          "99th percentile %.1f ms, %d samples" % (ours_stalls[3], ours_stalls[0], ours_stalls[1], ours_stalls[2]),
+          flush=True)
+    if base[0] <= 25:
+        check(ours_stalls[0] <= 50, "plasmashell's GUI thread never stalls over 50 ms (worst %.1f ms; %.1f ms with "
+              "Plasma's image wallpaper)" % (ours_stalls[0], base[0]))
+    else:
+        check(ours_stalls[0] <= 2 * base[0] and ours_stalls[1] <= max(50, 2 * base[1]),
+              "plasmashell's GUI thread stalls no worse than with Plasma's image wallpaper on this busy machine "
+              "(worst %.1f ms against %.1f, 99th percentile %.1f against %.1f)"
+              % (ours_stalls[0], base[0], ours_stalls[1], base[1]))
+
+    # Back to Plasma's image wallpaper: everything of ours leaves plasmashell.
+    print("      plasmashell with our wallpaper: %d threads, %.1f MB resident" % threads_ours, flush=True)
+    evaluate('desktops().forEach(function (d) { d.wallpaperPlugin = "org.kde.image"; d.reloadConfig(); });')
+    time.sleep(15)
+    after = shell_resources(shell.pid)
+    print("      plasmashell back on Plasma's image wallpaper: %d threads, %.1f MB resident" % after, flush=True)
+    back = shot("11-back-to-image")
+    check(changed(back, default, MIDDLE) < 3, "Plasma's image wallpaper shows again (%.1f from the first picture)"
+          % changed(back, default, MIDDLE))
+    check(after[0] <= before[0] * 1.1, "plasmashell's threads are back (%d, %d before our wallpaper was chosen)"
+          % (after[0], before[0]))
+    check(after[1] <= before[1] * 1.1, "plasmashell's memory is back (%.1f MB, %.1f MB before our wallpaper was "
+          "chosen)" % (after[1], before[1]))
+    held = wallpaper_lines()
+    evaluate('desktops().forEach(function (d) { d.wallpaperPlugin = "com.glimfen.desktop"; '
+             'd.currentConfigGroup = ["Wallpaper", "com.glimfen.desktop", "General"]; d.reloadConfig(); });')
+    again = wait(lambda: [l for l in wallpaper_lines()[len(held):] if " running," in l], 60)
+    check(bool(again), "chosen again, it draws again (%s)" % wallpaper_lines()[len(held):])
 
     # A shader that does not compile: plasmashell goes on, the picture is still and dark, one line.
     shell.terminate()
