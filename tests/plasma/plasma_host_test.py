@@ -169,6 +169,8 @@ for (const w of workspace.windowList()) {
     if (w.resourceClass == "%s")
         console.info("%s " + JSON.stringify({caption: w.caption, x: w.frameGeometry.x, y: w.frameGeometry.y,
                      w: w.frameGeometry.width, h: w.frameGeometry.height, desktop: w.desktopWindow,
+                     cx: w.clientGeometry ? w.clientGeometry.x : w.frameGeometry.x,
+                     cy: w.clientGeometry ? w.clientGeometry.y : w.frameGeometry.y, popup: !!w.popupWindow,
                      hidden: w.hidden || w.minimized}));
 }
 console.info("%s done");
@@ -190,10 +192,10 @@ console.info("%s done");
     return found
 
 
-def control(name, timeout=20):
-    """The control of glimfen-desktop's panel whose accessible name starts with `name`,
-    found as a screen reader finds it (AT-SPI): its rectangle inside the panel's window
-    (a Wayland client knows no more), or None."""
+def accessible(name, timeout=20, app="glimfen-desktop"):
+    """The shown element of app whose accessible name starts with `name`, found as a screen
+    reader finds it (AT-SPI): (node, its rectangle inside its window (a Wayland client
+    knows no more)), or None."""
     import gi
     gi.require_version("Atspi", "2.0")
     from gi.repository import Atspi
@@ -205,7 +207,7 @@ def control(name, timeout=20):
             if (node.get_name() or "").startswith(name) and node.get_state_set().contains(Atspi.StateType.SHOWING):
                 e = node.get_extents(Atspi.CoordType.WINDOW)
                 if e.width > 0 and e.height > 0:
-                    return (e.x, e.y, e.width, e.height)
+                    return node, (e.x, e.y, e.width, e.height)
             for i in range(node.get_child_count()):
                 hit = walk(node.get_child_at_index(i), depth + 1)
                 if hit:
@@ -218,11 +220,17 @@ def control(name, timeout=20):
         desktop = Atspi.get_desktop(0)
         for i in range(desktop.get_child_count()):
             a = desktop.get_child_at_index(i)
-            if a is not None and a.get_name() == "glimfen-desktop":
+            if a is not None and a.get_name() == app:
                 return walk(a, 0)
         return None
 
-    return wait(find, timeout)
+    return wait(find, timeout, step=0.5)
+
+
+def control(name, timeout=20):
+    """The rectangle of the control of glimfen-desktop's panel named `name` (above), or None."""
+    hit = accessible(name, timeout)
+    return hit[1] if hit else None
 
 
 def click_in_panel(rect):
@@ -235,6 +243,24 @@ def click_in_panel(rect):
     x, y = int(p["x"] + rect[0] + rect[2] / 2), int(p["y"] + rect[1] + rect[3] / 2)
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True, timeout=30,
                    env=dict(os.environ, DISPLAY=XDISPLAY))
+
+
+def click_at(x, y, button=1):
+    subprocess.run(["xdotool", "mousemove", str(int(x)), str(int(y)), "click", str(button)], check=True, timeout=30,
+                   env=dict(os.environ, DISPLAY=XDISPLAY))
+
+
+def click_in(window, rect):
+    """A click in the middle of rect inside a window of kwin_windows()."""
+    click_at(window["cx"] + rect[0] + rect[2] / 2, window["cy"] + rect[1] + rect[3] / 2)
+
+
+def stored_style():
+    try:
+        with open(os.path.join(HOME, ".config", "glimfen-desktop", "desktop.json")) as f:
+            return json.load(f).get("style")
+    except (OSError, ValueError):
+        return None
 
 
 def cpu_seconds(pid):
@@ -274,9 +300,11 @@ def stalls(name, seconds, change):
     return times[-1], times[int(len(times) * 0.99)], len(times), i
 
 
-SETTINGS_CHANGES = [("style", "aurora"), ("brightness", "0.6"), ("speed", "0.5"), ("style", "mesh"),
-                    ("density", "0.7"), ("brightness", "0.95"), ("style", "snow"), ("speed", "0.9"),
-                    ("density", "1.0")]
+# Styles not drawn before in the session among them: each is new to the renderer once.
+SETTINGS_CHANGES = [("style", "aurora"), ("brightness", "0.6"), ("style", "silk"), ("speed", "0.5"),
+                    ("style", "stars"), ("density", "0.7"), ("style", "circuit"), ("brightness", "0.95"),
+                    ("style", "hex"), ("speed", "0.9"), ("style", "ripples"), ("density", "1.0"),
+                    ("style", "mesh"), ("style", "snow")]
 
 
 def settings_change(i):
@@ -325,9 +353,17 @@ def main():
     # plasmashell before our plugin was ever chosen: its threads and memory, and its GUI
     # thread's answers while the settings change (they change nothing in Plasma's image
     # wallpaper). The probe sees a stall: a script that keeps that thread busy for 300 ms.
+    # Measured after a change of wallpaper as the one back from ours below (Plasma's plain
+    # colour and back), which loads Plasma's image again.
     time.sleep(10)
+    first = shell_resources(shell.pid)
+    evaluate('desktops().forEach(function (d) { d.wallpaperPlugin = "org.kde.color"; d.reloadConfig(); });')
+    time.sleep(5)
+    evaluate('desktops().forEach(function (d) { d.wallpaperPlugin = "org.kde.image"; d.reloadConfig(); });')
+    time.sleep(15)
     before = shell_resources(shell.pid)
-    print("      plasmashell with Plasma's image wallpaper: %d threads, %.1f MB resident" % before, flush=True)
+    print("      plasmashell with Plasma's image wallpaper: %d threads, %.1f MB resident (%d, %.1f MB at its start)"
+          % (before + first), flush=True)
     busy = stalls("stalls-calibration", 4, lambda i: i == 4 and evaluate(
         "var t = Date.now(); while (Date.now() - t < 300) {}"))
     check(busy[0] >= 250, "the probe sees plasmashell's GUI thread busy for 300 ms (worst %.0f ms)" % busy[0])
@@ -460,6 +496,53 @@ def main():
     again = wait(lambda: [l for l in wallpaper_lines()[len(held):] if " running," in l], 60)
     check(bool(again), "chosen again, it draws again (%s)" % wallpaper_lines()[len(held):])
 
+    # Plasma's own dialog, the user's way: a right click on the empty desktop, "Configure
+    # Desktop and Wallpaper…" in its menu, a style tile on our page; it applies at once.
+    defaults("write", "style", "snow")
+    time.sleep(3)
+    before_dialog = shot("12-before-the-dialog")
+    shell_windows = [w["caption"] for w in kwin_windows("plasmashell")]
+    click_at(1100, 650, 3)
+    entry = accessible("Configure Desktop and Wallpaper", 20, "plasmashell")
+    check(bool(entry), "a right click on the desktop offers \"Configure Desktop and Wallpaper…\"")
+    shot("13-the-desktop-menu")
+    if entry:
+        popups = [w for w in kwin_windows("plasmashell") if w["popup"]]
+        print("      the menu's entry at %s in its window; plasmashell's popups in KWin's list: %s"
+              % (entry[1], popups), flush=True)
+        if popups:
+            click_in(popups[-1], entry[1])
+        else:  # the menu opens with its corner at the pointer
+            click_at(1100 + entry[1][0] + entry[1][2] / 2, 650 + entry[1][1] + entry[1][3] / 2)
+
+    def dialogs():
+        return [w for w in kwin_windows("plasmashell") if w["caption"] not in shell_windows and not w["popup"]]
+
+    dialog = wait(dialogs, 30, step=1)
+    check(bool(dialog), "the click opens Plasma's dialog (%s)" % dialog)
+    tile = accessible("Gradient mesh", 30, "plasmashell") if dialog else None
+    check(bool(tile), "the dialog shows our page with its style tiles")
+    shot("14-our-page-in-plasmas-dialog")
+    if tile:
+        click_in(dialog[0], tile[1])
+        check(wait(lambda: stored_style() == "mesh", 10), "a click on \"Gradient mesh\" stores the style (%s)"
+              % stored_style())
+        time.sleep(3)
+        shot("15-page-after-the-click")
+        apply = accessible("Apply", 5, "plasmashell")
+        ok = accessible("OK", 5, "plasmashell")
+        if apply:
+            click_in(dialog[0], apply[1])
+            time.sleep(1)
+        if ok:
+            click_in(dialog[0], ok[1])
+        check(bool(ok) and wait(lambda: not dialogs(), 20, step=1), "OK closes the dialog")
+        time.sleep(2)
+        after_dialog = shot("16-after-the-dialog")
+        check(changed(after_dialog, before_dialog, MIDDLE) > 10, "the picture shows the new style (%.1f)"
+              % changed(after_dialog, before_dialog, MIDDLE))
+        check(stored_style() == "mesh", "and the style stays stored (%s)" % stored_style())
+
     # A shader that does not compile: plasmashell goes on, the picture is still and dark, one line.
     shell.terminate()
     shell.wait(30)
@@ -473,7 +556,9 @@ def main():
     time.sleep(1)
     g2 = shot("10-broken-shader-a-second-later")
     check(shell.poll() is None, "plasmashell keeps running with the broken shader")
-    check(mean(g1, MIDDLE) < 3, "the picture is dark (%.1f)" % mean(g1, MIDDLE))
+    plain = max(ImageStat.Stat(g1.crop(MIDDLE)).stddev)
+    check(plain < 1 and mean(g1, MIDDLE) > 3, "the picture is Plasma's plain colour, not black (mean %.1f, "
+          "spread %.2f)" % (mean(g1, MIDDLE), plain))
     check(changed(g1, g2, MIDDLE) == 0, "the picture is still")
     lines = wallpaper_lines("plasmashell-broken-shader")
     check(len(lines) == 1, "one log line: %s" % lines)
