@@ -227,6 +227,14 @@ def accessible(name, timeout=20, app="glimfen-desktop"):
     return wait(find, timeout, step=0.5)
 
 
+def atspi_apps():
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+    desktop = Atspi.get_desktop(0)
+    return [desktop.get_child_at_index(i).get_name() for i in range(desktop.get_child_count())]
+
+
 def control(name, timeout=20):
     """The rectangle of the control of glimfen-desktop's panel named `name` (above), or None."""
     hit = accessible(name, timeout)
@@ -281,6 +289,18 @@ def shell_resources(pid):
     with open("/proc/%d/status" % pid) as f:
         status = dict(l.split(":", 1) for l in f.read().splitlines() if ":" in l)
     return int(status["Threads"]), int(status["VmRSS"].split()[0]) / 1024
+
+
+def thread_names(pid):
+    names = {}
+    for t in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, t)) as f:
+                n = f.read().strip()
+        except OSError:
+            continue
+        names[n] = names.get(n, 0) + 1
+    return names
 
 
 def stalls(name, seconds, change):
@@ -360,8 +380,9 @@ def main():
     evaluate('desktops().forEach(function (d) { d.wallpaperPlugin = "org.kde.color"; d.reloadConfig(); });')
     time.sleep(5)
     evaluate('desktops().forEach(function (d) { d.wallpaperPlugin = "org.kde.image"; d.reloadConfig(); });')
-    time.sleep(15)
+    time.sleep(35)  # Qt's pooled threads end after 30 s idle
     before = shell_resources(shell.pid)
+    before_names = thread_names(shell.pid)
     print("      plasmashell with Plasma's image wallpaper: %d threads, %.1f MB resident (%d, %.1f MB at its start)"
           % (before + first), flush=True)
     busy = stalls("stalls-calibration", 4, lambda i: i == 4 and evaluate(
@@ -480,9 +501,12 @@ def main():
     # Back to Plasma's image wallpaper: everything of ours leaves plasmashell.
     print("      plasmashell with our wallpaper: %d threads, %.1f MB resident" % threads_ours, flush=True)
     evaluate('desktops().forEach(function (d) { d.wallpaperPlugin = "org.kde.image"; d.reloadConfig(); });')
-    time.sleep(15)
+    time.sleep(35)
     after = shell_resources(shell.pid)
-    print("      plasmashell back on Plasma's image wallpaper: %d threads, %.1f MB resident" % after, flush=True)
+    names = thread_names(shell.pid)
+    print("      plasmashell back on Plasma's image wallpaper: %d threads, %.1f MB resident; threads more or fewer "
+          "than before: %s" % (after + ({n: names.get(n, 0) - before_names.get(n, 0) for n in set(names) | set(before_names)
+                                         if names.get(n, 0) != before_names.get(n, 0)},)), flush=True)
     back = shot("11-back-to-image")
     check(changed(back, default, MIDDLE) < 3, "Plasma's image wallpaper shows again (%.1f from the first picture)"
           % changed(back, default, MIDDLE))
@@ -503,8 +527,9 @@ def main():
     before_dialog = shot("12-before-the-dialog")
     shell_windows = [w["caption"] for w in kwin_windows("plasmashell")]
     click_at(1100, 650, 3)
-    entry = accessible("Configure Desktop and Wallpaper", 20, "plasmashell")
-    check(bool(entry), "a right click on the desktop offers \"Configure Desktop and Wallpaper…\"")
+    entry = accessible("Desktop and Wallpaper", 20, "plasmashell")
+    check(bool(entry), "a right click on the desktop offers \"Desktop and Wallpaper\" (AT-SPI's applications: %s)"
+          % atspi_apps())
     shot("13-the-desktop-menu")
     if entry:
         popups = [w for w in kwin_windows("plasmashell") if w["popup"]]
