@@ -208,12 +208,17 @@ def accessible(name, timeout=20, app="glimfen-desktop"):
                 e = node.get_extents(Atspi.CoordType.WINDOW)
                 if e.width > 0 and e.height > 0:
                     return node, (e.x, e.y, e.width, e.height)
-            for i in range(node.get_child_count()):
-                hit = walk(node.get_child_at_index(i), depth + 1)
-                if hit:
-                    return hit
-        except Exception:
+            count = node.get_child_count()
+        except Exception:  # an element gone meanwhile
             return None
+        for i in range(count):
+            try:
+                child = node.get_child_at_index(i)
+            except Exception:
+                continue
+            hit = walk(child, depth + 1)
+            if hit:
+                return hit
         return None
 
     def find():
@@ -233,6 +238,38 @@ def atspi_apps():
     from gi.repository import Atspi
     desktop = Atspi.get_desktop(0)
     return [desktop.get_child_at_index(i).get_name() for i in range(desktop.get_child_count())]
+
+
+def atspi_dump(app, path):
+    """app's accessible tree, one element a line (role, name, states shown), into path."""
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+    lines = []
+
+    def walk(node, depth):
+        if node is None or depth > 40 or len(lines) > 5000:
+            return
+        try:
+            showing = node.get_state_set().contains(Atspi.StateType.SHOWING)
+            lines.append("%s%s %r%s" % ("  " * depth, node.get_role_name(), node.get_name(), " showing" if showing else ""))
+            count = node.get_child_count()
+        except Exception as e:
+            lines.append("%s(%r)" % ("  " * depth, e))
+            return
+        for i in range(count):
+            try:
+                walk(node.get_child_at_index(i), depth + 1)
+            except Exception as e:
+                lines.append("%s(%r)" % ("  " * depth, e))
+
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        a = desktop.get_child_at_index(i)
+        if a is not None and a.get_name() == app:
+            walk(a, 0)
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
 
 
 def control(name, timeout=20):
@@ -335,6 +372,57 @@ def settings_change(i):
 # the desktop's icons.
 MIDDLE = (560, 240, 1360, 840)
 LEFT_EDGE = (0, 400, 24, 900)
+
+
+def plasma_dialog():
+    # Plasma's own dialog, the user's way: a right click on the empty desktop, "Configure
+    # Desktop and Wallpaper…" in its menu, a style tile on our page; it applies at once.
+    defaults("write", "style", "snow")
+    time.sleep(3)
+    before_dialog = shot("12-before-the-dialog")
+    shell_windows = [w["caption"] for w in kwin_windows("plasmashell")]
+    click_at(1100, 650, 3)
+    entry = accessible("Desktop and Wallpaper", 20, "plasmashell")
+    if not check(bool(entry), "a right click on the desktop offers \"Desktop and Wallpaper\""):
+        atspi_dump("plasmashell", os.path.join(OUT, "atspi-plasmashell.txt"))
+    shot("13-the-desktop-menu")
+    if entry:
+        popups = [w for w in kwin_windows("plasmashell") if w["popup"]]
+        print("      the menu's entry at %s in its window; plasmashell's popups in KWin's list: %s"
+              % (entry[1], popups), flush=True)
+        if popups:
+            click_in(popups[-1], entry[1])
+        else:  # the menu opens with its corner at the pointer
+            click_at(1100 + entry[1][0] + entry[1][2] / 2, 650 + entry[1][1] + entry[1][3] / 2)
+
+    def dialogs():
+        return [w for w in kwin_windows("plasmashell") if w["caption"] not in shell_windows and not w["popup"]]
+
+    dialog = wait(dialogs, 30, step=1)
+    check(bool(dialog), "the click opens Plasma's dialog (%s)" % dialog)
+    tile = accessible("Gradient mesh", 30, "plasmashell") if dialog else None
+    if not check(bool(tile), "the dialog shows our page with its style tiles") and dialog:
+        atspi_dump("plasmashell", os.path.join(OUT, "atspi-plasmashell.txt"))
+    shot("14-our-page-in-plasmas-dialog")
+    if tile:
+        click_in(dialog[0], tile[1])
+        check(wait(lambda: stored_style() == "mesh", 10), "a click on \"Gradient mesh\" stores the style (%s)"
+              % stored_style())
+        time.sleep(3)
+        shot("15-page-after-the-click")
+        apply = accessible("Apply", 5, "plasmashell")
+        ok = accessible("OK", 5, "plasmashell")
+        if apply:
+            click_in(dialog[0], apply[1])
+            time.sleep(1)
+        if ok:
+            click_in(dialog[0], ok[1])
+        check(bool(ok) and wait(lambda: not dialogs(), 20, step=1), "OK closes the dialog")
+        time.sleep(2)
+        after_dialog = shot("16-after-the-dialog")
+        check(changed(after_dialog, before_dialog, MIDDLE) > 10, "the picture shows the new style (%.1f)"
+              % changed(after_dialog, before_dialog, MIDDLE))
+        check(stored_style() == "mesh", "and the style stays stored (%s)" % stored_style())
 
 
 def main():
@@ -520,53 +608,7 @@ def main():
     again = wait(lambda: [l for l in wallpaper_lines()[len(held):] if " running," in l], 60)
     check(bool(again), "chosen again, it draws again (%s)" % wallpaper_lines()[len(held):])
 
-    # Plasma's own dialog, the user's way: a right click on the empty desktop, "Configure
-    # Desktop and Wallpaper…" in its menu, a style tile on our page; it applies at once.
-    defaults("write", "style", "snow")
-    time.sleep(3)
-    before_dialog = shot("12-before-the-dialog")
-    shell_windows = [w["caption"] for w in kwin_windows("plasmashell")]
-    click_at(1100, 650, 3)
-    entry = accessible("Desktop and Wallpaper", 20, "plasmashell")
-    check(bool(entry), "a right click on the desktop offers \"Desktop and Wallpaper\" (AT-SPI's applications: %s)"
-          % atspi_apps())
-    shot("13-the-desktop-menu")
-    if entry:
-        popups = [w for w in kwin_windows("plasmashell") if w["popup"]]
-        print("      the menu's entry at %s in its window; plasmashell's popups in KWin's list: %s"
-              % (entry[1], popups), flush=True)
-        if popups:
-            click_in(popups[-1], entry[1])
-        else:  # the menu opens with its corner at the pointer
-            click_at(1100 + entry[1][0] + entry[1][2] / 2, 650 + entry[1][1] + entry[1][3] / 2)
-
-    def dialogs():
-        return [w for w in kwin_windows("plasmashell") if w["caption"] not in shell_windows and not w["popup"]]
-
-    dialog = wait(dialogs, 30, step=1)
-    check(bool(dialog), "the click opens Plasma's dialog (%s)" % dialog)
-    tile = accessible("Gradient mesh", 30, "plasmashell") if dialog else None
-    check(bool(tile), "the dialog shows our page with its style tiles")
-    shot("14-our-page-in-plasmas-dialog")
-    if tile:
-        click_in(dialog[0], tile[1])
-        check(wait(lambda: stored_style() == "mesh", 10), "a click on \"Gradient mesh\" stores the style (%s)"
-              % stored_style())
-        time.sleep(3)
-        shot("15-page-after-the-click")
-        apply = accessible("Apply", 5, "plasmashell")
-        ok = accessible("OK", 5, "plasmashell")
-        if apply:
-            click_in(dialog[0], apply[1])
-            time.sleep(1)
-        if ok:
-            click_in(dialog[0], ok[1])
-        check(bool(ok) and wait(lambda: not dialogs(), 20, step=1), "OK closes the dialog")
-        time.sleep(2)
-        after_dialog = shot("16-after-the-dialog")
-        check(changed(after_dialog, before_dialog, MIDDLE) > 10, "the picture shows the new style (%.1f)"
-              % changed(after_dialog, before_dialog, MIDDLE))
-        check(stored_style() == "mesh", "and the style stays stored (%s)" % stored_style())
+    plasma_dialog()
 
     # A shader that does not compile: plasmashell goes on, the picture is still and dark, one line.
     shell.terminate()
