@@ -375,31 +375,24 @@ LEFT_EDGE = (0, 400, 24, 900)
 
 
 def plasma_dialog():
-    # Plasma's own dialog, the user's way: a right click on the empty desktop, "Configure
-    # Desktop and Wallpaper…" in its menu, a style tile on our page; it applies at once.
+    # Plasma's own dialog, the user's way: a right click on the empty desktop, "Desktop and
+    # Wallpaper" in its menu, a style tile on our page; it applies at once.
     defaults("write", "style", "snow")
     time.sleep(3)
     before_dialog = shot("12-before-the-dialog")
     shell_windows = [w["caption"] for w in kwin_windows("plasmashell")]
     click_at(1100, 650, 3)
-    entry = accessible("Desktop and Wallpaper", 20, "plasmashell")
-    if not check(bool(entry), "a right click on the desktop offers \"Desktop and Wallpaper\""):
-        atspi_dump("plasmashell", os.path.join(OUT, "atspi-plasmashell.txt"))
+    time.sleep(2)
     shot("13-the-desktop-menu")
-    if entry:
-        popups = [w for w in kwin_windows("plasmashell") if w["popup"]]
-        print("      the menu's entry at %s in its window; plasmashell's popups in KWin's list: %s"
-              % (entry[1], popups), flush=True)
-        if popups:
-            click_in(popups[-1], entry[1])
-        else:  # the menu opens with its corner at the pointer
-            click_at(1100 + entry[1][0] + entry[1][2] / 2, 650 + entry[1][1] + entry[1][3] / 2)
+    # Plasma's desktop menu is not in plasmashell's accessible tree (a widget menu on
+    # Wayland): its first entry, "Desktop and Wallpaper", is chosen with the keyboard.
+    subprocess.run(["xdotool", "key", "Down", "Return"], check=True, timeout=30, env=dict(os.environ, DISPLAY=XDISPLAY))
 
     def dialogs():
         return [w for w in kwin_windows("plasmashell") if w["caption"] not in shell_windows and not w["popup"]]
 
-    dialog = wait(dialogs, 30, step=1)
-    check(bool(dialog), "the click opens Plasma's dialog (%s)" % dialog)
+    dialog = wait(dialogs, 30, step=2)
+    check(bool(dialog), "the desktop's menu opens Plasma's dialog (%s)" % dialog)
     tile = accessible("Gradient mesh", 30, "plasmashell") if dialog else None
     if not check(bool(tile), "the dialog shows our page with its style tiles") and dialog:
         atspi_dump("plasmashell", os.path.join(OUT, "atspi-plasmashell.txt"))
