@@ -159,14 +159,14 @@ def defaults(*words):
 
 
 def kwin_windows(of_class):
-    """KWin's windows of a resource class: dicts with caption, x, y, w, h and whether KWin
+    """KWin's windows of a resource class (or its org.kde. name): dicts with caption, x, y, w, h and whether KWin
     takes it for a desktop window, from a KWin script that prints them to KWin's log."""
     token = "glimfen-%d" % time.monotonic_ns()
     script = os.path.join(OUT, token + ".js")
     with open(script, "w") as f:
         f.write("""
 for (const w of workspace.windowList()) {
-    if (w.resourceClass == "%s")
+    if (w.resourceClass == "%s" || w.resourceClass == "org.kde.%s")
         console.info("%s " + JSON.stringify({caption: w.caption, x: w.frameGeometry.x, y: w.frameGeometry.y,
                      w: w.frameGeometry.width, h: w.frameGeometry.height, desktop: w.desktopWindow,
                      cx: w.clientGeometry ? w.clientGeometry.x : w.frameGeometry.x,
@@ -174,7 +174,7 @@ for (const w of workspace.windowList()) {
                      hidden: w.hidden || w.minimized}));
 }
 console.info("%s done");
-""" % (of_class, token, token))
+""" % (of_class, of_class, token, token))
     kwin = dbus.Interface(bus.get_object("org.kde.KWin", "/Scripting"), "org.kde.kwin.Scripting")
     sid = kwin.loadScript(script)
     dbus.Interface(bus.get_object("org.kde.KWin", "/Scripting/Script%d" % sid), "org.kde.kwin.Script").run()
@@ -393,13 +393,13 @@ def plasma_dialog():
 
     dialog = wait(dialogs, 30, step=2)
     check(bool(dialog), "the desktop's menu opens Plasma's dialog (%s)" % dialog)
-    tile = accessible("Gradient mesh", 30, "plasmashell") if dialog else None
+    tile = accessible("Aurora", 30, "plasmashell") if dialog else None
     if not check(bool(tile), "the dialog shows our page with its style tiles") and dialog:
         atspi_dump("plasmashell", os.path.join(OUT, "atspi-plasmashell.txt"))
     shot("14-our-page-in-plasmas-dialog")
     if tile:
         click_in(dialog[0], tile[1])
-        check(wait(lambda: stored_style() == "mesh", 10), "a click on \"Gradient mesh\" stores the style (%s)"
+        check(wait(lambda: stored_style() == "aurora", 10), "a click on \"Aurora\" stores the style (%s)"
               % stored_style())
         time.sleep(3)
         shot("15-page-after-the-click")
@@ -415,7 +415,7 @@ def plasma_dialog():
         after_dialog = shot("16-after-the-dialog")
         check(changed(after_dialog, before_dialog, MIDDLE) > 10, "the picture shows the new style (%.1f)"
               % changed(after_dialog, before_dialog, MIDDLE))
-        check(stored_style() == "mesh", "and the style stays stored (%s)" % stored_style())
+        check(stored_style() == "aurora", "and the style stays stored (%s)" % stored_style())
 
 
 def main():
