@@ -461,7 +461,7 @@ def main():
     evaluate('desktops().forEach(function (d) { d.wallpaperPlugin = "org.kde.color"; d.reloadConfig(); });')
     time.sleep(5)
     evaluate('desktops().forEach(function (d) { d.wallpaperPlugin = "org.kde.image"; d.reloadConfig(); });')
-    time.sleep(1)  # Qt's pooled threads end after 30 s idle
+    time.sleep(35)  # Qt's pooled threads end after 30 s idle
     before = shell_resources(shell.pid)
     before_names = thread_names(shell.pid)
     print("      plasmashell with Plasma's image wallpaper: %d threads, %.1f MB resident (%d, %.1f MB at its start)"
@@ -469,7 +469,7 @@ def main():
     busy = stalls("stalls-calibration", 4, lambda i: i == 4 and evaluate(
         "var t = Date.now(); while (Date.now() - t < 300) {}"))
     check(busy[0] >= 250, "the probe sees plasmashell's GUI thread busy for 300 ms (worst %.0f ms)" % busy[0])
-    base = (0, 0, 0, 0)
+    base = stalls("stalls-image-wallpaper", 60, settings_change)
     print("      plasmashell's GUI thread with Plasma's image wallpaper, %d settings changes in 60 s: worst %.1f ms, "
           "99th percentile %.1f ms, %d samples" % (base[3], base[0], base[1], base[2]), flush=True)
     defaults("write", "style", "mesh")
@@ -512,8 +512,6 @@ def main():
     m = re.search(r"screen (\S*) running", running[0]) if running else None
     screen_id = m.group(1) if m else ""
     time.sleep(3)
-    plasma_dialog()
-    return
     a = shot("02-mesh")
     time.sleep(1)
     b = shot("03-mesh-a-second-later")
