@@ -7,6 +7,9 @@ kwin_wayland (--virtual, 1920x1080) with plasmashell inside, the plugin chosen t
 plasmashell's scripting interface, pictures taken through KWin's screenshot interface.
 
     plasma_host_test.py OUTDIR      screenshots and the programs' logs go to OUTDIR
+    plasma_host_test.py OUTDIR --after-removal
+                                    the next login after the package's removal (OUTDIR
+                                    as the run before left it)
 """
 
 import json
@@ -314,11 +317,65 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def start_plasmashell(name, **extra):
+def start_plasmashell(name, settle=8, **extra):
+    started = time.monotonic()
     p = start(name, ["plasmashell", "--no-respawn"], session_env(**extra))
     check(wait(lambda: has_name("org.kde.plasmashell"), 90), name + " is on the session bus")
-    time.sleep(8)  # the desktop containment and its wallpaper load after the name
+    print("      %s on the bus after %.1f s" % (name, time.monotonic() - started), flush=True)
+    time.sleep(settle)  # the desktop containment and its wallpaper load after the name
     return p
+
+
+def start_session():
+    """Xvfb (where KWin's output is a window on it) and kwin_wayland, as in main()."""
+    kwin_env = dict(os.environ, KWIN_WAYLAND_NO_PERMISSION_CHECKS="1", XDG_CURRENT_DESKTOP="KDE")
+    if os.environ.get("GLIMFEN_PLASMA_X11", "1" if not os.path.exists("/dev/dri") else "0") == "1":
+        start("xvfb", ["Xvfb", XDISPLAY, "-screen", "0", "%dx%dx24" % (W, H), "-nolisten", "tcp"], os.environ)
+        check(wait(lambda: os.path.exists("/tmp/.X11-unix/X" + XDISPLAY[1:]), 30), "Xvfb runs")
+        output = ["--x11-display", XDISPLAY]
+    else:
+        output = ["--virtual"]
+    start("kwin", ["kwin_wayland", *output, "--width", str(W), "--height", str(H), "--no-lockscreen",
+                   "--socket", SOCKET], kwin_env)
+    if not check(wait(lambda: os.path.exists(os.path.join(RUNTIME, SOCKET)) and has_name("org.kde.KWin"), 60),
+                 "kwin_wayland runs"):
+        return False
+    # Services that the bus starts (Plasma's activity manager) run on the compositor too.
+    subprocess.run(["dbus-update-activation-environment", "WAYLAND_DISPLAY=" + SOCKET, "QT_QPA_PLATFORM=wayland",
+                    "XDG_CURRENT_DESKTOP=KDE", "XDG_SESSION_TYPE=wayland", "KDE_FULL_SESSION=true",
+                    "KDE_SESSION_VERSION=6"], check=False, timeout=30)
+    return True
+
+
+LAYOUT = os.path.join(HOME, ".config", "plasma-org.kde.plasma.desktop-appletsrc")
+
+
+def layout_plugins():
+    try:
+        with open(LAYOUT) as f:
+            return sorted(set(l.strip().split("=", 1)[1] for l in f if l.startswith("wallpaperplugin=")))
+    except OSError:
+        return []
+
+
+def after_removal():
+    """The next login after the package was removed with our wallpaper chosen (main() left
+    it chosen in the layout; scripts/plasma-test removed the package): Plasma's own image
+    wallpaper with its default picture, as soon as in a login that never had us."""
+    check(layout_plugins() == ["org.kde.image"], "the layout names Plasma's image wallpaper again (%s)"
+          % layout_plugins())
+    if not start_session():
+        return
+    default = Image.open(os.path.join(OUT, "01-plasma-default.png")).convert("RGB")
+    started = time.monotonic()
+    start_plasmashell("plasmashell-after-removal", settle=0)
+    shown = wait(lambda: changed(shot("17-after-removal"), default, MIDDLE) < 3, 60, step=1)
+    took = time.monotonic() - started
+    print("      Plasma's default wallpaper after %.1f s" % took, flush=True)
+    with open(os.path.join(OUT, "first-start.json")) as f:
+        first = json.load(f)["seconds"]
+    check(bool(shown) and took <= first + 5, "Plasma's default wallpaper shows as after a first login (%.1f s, %.1f s "
+          "then)" % (took, first))
 
 
 def shell_resources(pid):
@@ -428,27 +485,27 @@ def main():
     # KWin's output: a virtual one (--virtual); with GLIMFEN_PLASMA_X11=1 (the default here,
     # where no GPU device node exists and KWin's virtual output composites without
     # OpenGL and so offers no screenshot interface) a window on a private Xvfb instead.
-    kwin_env = dict(os.environ, KWIN_WAYLAND_NO_PERMISSION_CHECKS="1", XDG_CURRENT_DESKTOP="KDE")
-    if os.environ.get("GLIMFEN_PLASMA_X11", "1" if not os.path.exists("/dev/dri") else "0") == "1":
-        start("xvfb", ["Xvfb", XDISPLAY, "-screen", "0", "%dx%dx24" % (W, H), "-nolisten", "tcp"], os.environ)
-        check(wait(lambda: os.path.exists("/tmp/.X11-unix/X" + XDISPLAY[1:]), 30), "Xvfb runs")
-        output = ["--x11-display", XDISPLAY]
-    else:
-        output = ["--virtual"]
-    start("kwin", ["kwin_wayland", *output, "--width", str(W), "--height", str(H), "--no-lockscreen",
-                   "--socket", SOCKET], kwin_env)
-    if not check(wait(lambda: os.path.exists(os.path.join(RUNTIME, SOCKET)) and has_name("org.kde.KWin"), 60),
-                 "kwin_wayland runs"):
+    if not start_session():
         return
-    # Services that the bus starts (Plasma's activity manager) run on the compositor too.
-    subprocess.run(["dbus-update-activation-environment", "WAYLAND_DISPLAY=" + SOCKET, "QT_QPA_PLATFORM=wayland",
-                    "XDG_CURRENT_DESKTOP=KDE", "XDG_SESSION_TYPE=wayland", "KDE_FULL_SESSION=true",
-                    "KDE_SESSION_VERSION=6"], check=False, timeout=30)
     # plasmashell with its accessibility tree on, as for a screen reader: its menus and its
     # dialog are found by their names.
     a11y = start("at-spi-bus-launcher", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], session_env())
     wait(lambda: has_name("org.a11y.Bus"), 30)
-    shell = start_plasmashell("plasmashell", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    started = time.monotonic()
+    shell = start_plasmashell("plasmashell", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", settle=0)
+    # How long a first login takes to show Plasma's wallpaper: until the picture holds still.
+    time.sleep(2)
+    default = shot("01-plasma-default")
+    for _ in range(30):
+        time.sleep(1)
+        now = shot("01-plasma-default")
+        if changed(now, default, MIDDLE) < 1:
+            break
+        default = now
+    with open(os.path.join(OUT, "first-start.json"), "w") as f:
+        json.dump({"seconds": time.monotonic() - started - 1}, f)
+    print("      Plasma's wallpaper shown after %.1f s" % (time.monotonic() - started - 1), flush=True)
+    time.sleep(6)
     default = shot("01-plasma-default")
 
     # plasmashell before our plugin was ever chosen: its threads and memory, and its GUI
@@ -625,7 +682,7 @@ def main():
 
 
 try:
-    main()
+    after_removal() if sys.argv[2:3] == ["--after-removal"] else main()
 except Exception as e:  # a failed step is reported with what was done so far
     check(False, "the run stopped: %r" % e)
 finally:
