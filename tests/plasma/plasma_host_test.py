@@ -235,14 +235,6 @@ def accessible(name, timeout=20, app="glimfen-desktop"):
     return wait(find, timeout, step=0.5)
 
 
-def atspi_apps():
-    import gi
-    gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi
-    desktop = Atspi.get_desktop(0)
-    return [desktop.get_child_at_index(i).get_name() for i in range(desktop.get_child_count())]
-
-
 def atspi_dump(app, path):
     """app's accessible tree, one element a line (role, name, states shown), into path."""
     import gi
