@@ -7,6 +7,9 @@ kwin_wayland (--virtual, 1920x1080) with plasmashell inside, the plugin chosen t
 plasmashell's scripting interface, pictures taken through KWin's screenshot interface.
 
     plasma_host_test.py OUTDIR      screenshots and the programs' logs go to OUTDIR
+    plasma_host_test.py OUTDIR --after-removal
+                                    the next login after the package's removal (OUTDIR
+                                    as the run before left it)
 """
 
 import json
@@ -18,6 +21,32 @@ import time
 
 import dbus
 from PIL import Image, ImageChops, ImageStat
+
+
+
+def probe(seconds, path):
+    """plasmashell's GUI thread as a D-Bus peer sees it: every 20 ms an Introspect call to
+    /PlasmaShell (Qt answers calls to an object on the object's own thread, here
+    plasmashell's GUI thread; a Peer.Ping would be answered by Qt's D-Bus thread), its
+    round trip in ms written to path as JSON."""
+    bus = dbus.SessionBus()
+    shell = bus.get_object("org.kde.plasmashell", "/PlasmaShell")
+    times = []
+    end = time.monotonic() + seconds
+    tick = time.monotonic()
+    while time.monotonic() < end:
+        t0 = time.monotonic()
+        shell.Introspect(dbus_interface="org.freedesktop.DBus.Introspectable", timeout=30)
+        times.append((time.monotonic() - t0) * 1000)
+        tick = max(tick + 0.02, time.monotonic())
+        time.sleep(max(0.0, tick - time.monotonic()))
+    with open(path, "w") as f:
+        json.dump(times, f)
+
+
+if sys.argv[1:2] == ["--probe"]:
+    probe(float(sys.argv[2]), sys.argv[3])
+    sys.exit(0)
 
 OUT = sys.argv[1]
 os.makedirs(OUT, exist_ok=True)
@@ -133,20 +162,22 @@ def defaults(*words):
 
 
 def kwin_windows(of_class):
-    """KWin's windows of a resource class: dicts with caption, x, y, w, h and whether KWin
+    """KWin's windows of a resource class (or its org.kde. name): dicts with caption, x, y, w, h and whether KWin
     takes it for a desktop window, from a KWin script that prints them to KWin's log."""
     token = "glimfen-%d" % time.monotonic_ns()
     script = os.path.join(OUT, token + ".js")
     with open(script, "w") as f:
         f.write("""
 for (const w of workspace.windowList()) {
-    if (w.resourceClass == "%s")
+    if (w.resourceClass == "%s" || w.resourceClass == "org.kde.%s")
         console.info("%s " + JSON.stringify({caption: w.caption, x: w.frameGeometry.x, y: w.frameGeometry.y,
                      w: w.frameGeometry.width, h: w.frameGeometry.height, desktop: w.desktopWindow,
+                     cx: w.clientGeometry ? w.clientGeometry.x : w.frameGeometry.x,
+                     cy: w.clientGeometry ? w.clientGeometry.y : w.frameGeometry.y, popup: !!w.popupWindow,
                      hidden: w.hidden || w.minimized}));
 }
 console.info("%s done");
-""" % (of_class, token, token))
+""" % (of_class, of_class, token, token))
     kwin = dbus.Interface(bus.get_object("org.kde.KWin", "/Scripting"), "org.kde.kwin.Scripting")
     sid = kwin.loadScript(script)
     dbus.Interface(bus.get_object("org.kde.KWin", "/Scripting/Script%d" % sid), "org.kde.kwin.Script").run()
@@ -164,10 +195,10 @@ console.info("%s done");
     return found
 
 
-def control(name, timeout=20):
-    """The control of glimfen-desktop's panel whose accessible name starts with `name`,
-    found as a screen reader finds it (AT-SPI): its rectangle inside the panel's window
-    (a Wayland client knows no more), or None."""
+def accessible(name, timeout=20, app="glimfen-desktop"):
+    """The shown element of app whose accessible name starts with `name`, found as a screen
+    reader finds it (AT-SPI): (node, its rectangle inside its window (a Wayland client
+    knows no more)), or None."""
     import gi
     gi.require_version("Atspi", "2.0")
     from gi.repository import Atspi
@@ -179,24 +210,67 @@ def control(name, timeout=20):
             if (node.get_name() or "").startswith(name) and node.get_state_set().contains(Atspi.StateType.SHOWING):
                 e = node.get_extents(Atspi.CoordType.WINDOW)
                 if e.width > 0 and e.height > 0:
-                    return (e.x, e.y, e.width, e.height)
-            for i in range(node.get_child_count()):
-                hit = walk(node.get_child_at_index(i), depth + 1)
-                if hit:
-                    return hit
-        except Exception:
+                    return node, (e.x, e.y, e.width, e.height)
+            count = node.get_child_count()
+        except Exception:  # an element gone meanwhile
             return None
+        for i in range(count):
+            try:
+                child = node.get_child_at_index(i)
+            except Exception:
+                continue
+            hit = walk(child, depth + 1)
+            if hit:
+                return hit
         return None
 
     def find():
         desktop = Atspi.get_desktop(0)
         for i in range(desktop.get_child_count()):
             a = desktop.get_child_at_index(i)
-            if a is not None and a.get_name() == "glimfen-desktop":
+            if a is not None and a.get_name() == app:
                 return walk(a, 0)
         return None
 
-    return wait(find, timeout)
+    return wait(find, timeout, step=0.5)
+
+
+def atspi_dump(app, path):
+    """app's accessible tree, one element a line (role, name, states shown), into path."""
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+    lines = []
+
+    def walk(node, depth):
+        if node is None or depth > 40 or len(lines) > 5000:
+            return
+        try:
+            showing = node.get_state_set().contains(Atspi.StateType.SHOWING)
+            lines.append("%s%s %r%s" % ("  " * depth, node.get_role_name(), node.get_name(), " showing" if showing else ""))
+            count = node.get_child_count()
+        except Exception as e:
+            lines.append("%s(%r)" % ("  " * depth, e))
+            return
+        for i in range(count):
+            try:
+                walk(node.get_child_at_index(i), depth + 1)
+            except Exception as e:
+                lines.append("%s(%r)" % ("  " * depth, e))
+
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        a = desktop.get_child_at_index(i)
+        if a is not None and a.get_name() == app:
+            walk(a, 0)
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def control(name, timeout=20):
+    """The rectangle of the control of glimfen-desktop's panel named `name` (above), or None."""
+    hit = accessible(name, timeout)
+    return hit[1] if hit else None
 
 
 def click_in_panel(rect):
@@ -211,23 +285,186 @@ def click_in_panel(rect):
                    env=dict(os.environ, DISPLAY=XDISPLAY))
 
 
+def click_at(x, y, button=1):
+    subprocess.run(["xdotool", "mousemove", str(int(x)), str(int(y)), "click", str(button)], check=True, timeout=30,
+                   env=dict(os.environ, DISPLAY=XDISPLAY))
+
+
+def click_in(window, rect):
+    """A click in the middle of rect inside a window of kwin_windows()."""
+    click_at(window["cx"] + rect[0] + rect[2] / 2, window["cy"] + rect[1] + rect[3] / 2)
+
+
+def stored_style():
+    try:
+        with open(os.path.join(HOME, ".config", "glimfen-desktop", "desktop.json")) as f:
+            return json.load(f).get("style")
+    except (OSError, ValueError):
+        return None
+
+
 def cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def start_plasmashell(name, **extra):
+def start_plasmashell(name, settle=8, **extra):
+    started = time.monotonic()
     p = start(name, ["plasmashell", "--no-respawn"], session_env(**extra))
     check(wait(lambda: has_name("org.kde.plasmashell"), 90), name + " is on the session bus")
-    time.sleep(8)  # the desktop containment and its wallpaper load after the name
+    print("      %s on the bus after %.1f s" % (name, time.monotonic() - started), flush=True)
+    time.sleep(settle)  # the desktop containment and its wallpaper load after the name
     return p
+
+
+def start_session():
+    """Xvfb (where KWin's output is a window on it) and kwin_wayland, as in main()."""
+    kwin_env = dict(os.environ, KWIN_WAYLAND_NO_PERMISSION_CHECKS="1", XDG_CURRENT_DESKTOP="KDE")
+    if os.environ.get("GLIMFEN_PLASMA_X11", "1" if not os.path.exists("/dev/dri") else "0") == "1":
+        start("xvfb", ["Xvfb", XDISPLAY, "-screen", "0", "%dx%dx24" % (W, H), "-nolisten", "tcp"], os.environ)
+        check(wait(lambda: os.path.exists("/tmp/.X11-unix/X" + XDISPLAY[1:]), 30), "Xvfb runs")
+        output = ["--x11-display", XDISPLAY]
+    else:
+        output = ["--virtual"]
+    start("kwin", ["kwin_wayland", *output, "--width", str(W), "--height", str(H), "--no-lockscreen",
+                   "--socket", SOCKET], kwin_env)
+    if not check(wait(lambda: os.path.exists(os.path.join(RUNTIME, SOCKET)) and has_name("org.kde.KWin"), 60),
+                 "kwin_wayland runs"):
+        return False
+    # Services that the bus starts (Plasma's activity manager) run on the compositor too.
+    subprocess.run(["dbus-update-activation-environment", "WAYLAND_DISPLAY=" + SOCKET, "QT_QPA_PLATFORM=wayland",
+                    "XDG_CURRENT_DESKTOP=KDE", "XDG_SESSION_TYPE=wayland", "KDE_FULL_SESSION=true",
+                    "KDE_SESSION_VERSION=6"], check=False, timeout=30)
+    return True
+
+
+LAYOUT = os.path.join(HOME, ".config", "plasma-org.kde.plasma.desktop-appletsrc")
+
+
+def layout_plugins():
+    try:
+        with open(LAYOUT) as f:
+            return sorted(set(l.strip().split("=", 1)[1] for l in f if l.startswith("wallpaperplugin=")))
+    except OSError:
+        return []
+
+
+def after_removal():
+    """The next login after the package was removed with our wallpaper chosen (main() left
+    it chosen in the layout; scripts/plasma-test removed the package): Plasma's own image
+    wallpaper with its default picture, as soon as in a login that never had us."""
+    check(layout_plugins() == ["org.kde.image"], "the layout names Plasma's image wallpaper again (%s)"
+          % layout_plugins())
+    if not start_session():
+        return
+    default = Image.open(os.path.join(OUT, "01-plasma-default.png")).convert("RGB")
+    started = time.monotonic()
+    start_plasmashell("plasmashell-after-removal", settle=0)
+    shown = wait(lambda: changed(shot("17-after-removal"), default, MIDDLE) < 3, 60, step=1)
+    took = time.monotonic() - started
+    print("      Plasma's default wallpaper after %.1f s" % took, flush=True)
+    with open(os.path.join(OUT, "first-start.json")) as f:
+        first = json.load(f)["seconds"]
+    check(bool(shown) and took <= first + 5, "Plasma's default wallpaper shows as after a first login (%.1f s, %.1f s "
+          "then)" % (took, first))
+
+
+def shell_resources(pid):
+    """plasmashell's threads and resident memory (MB)."""
+    with open("/proc/%d/status" % pid) as f:
+        status = dict(l.split(":", 1) for l in f.read().splitlines() if ":" in l)
+    return int(status["Threads"]), int(status["VmRSS"].split()[0]) / 1024
+
+
+def thread_names(pid):
+    names = {}
+    for t in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, t)) as f:
+                n = f.read().strip()
+        except OSError:
+            continue
+        names[n] = names.get(n, 0) + 1
+    return names
+
+
+def stalls(name, seconds, change):
+    """The round trips of the probe (above) in ms while change(i) runs every half second
+    for `seconds`: (worst, 99th percentile, count), the samples kept in OUT/name.json."""
+    path = os.path.join(OUT, name + ".json")
+    p = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--probe", str(seconds), path])
+    i = 0
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        change(i)
+        i += 1
+        time.sleep(0.5)
+    p.wait(seconds + 60)
+    with open(path) as f:
+        times = sorted(json.load(f))
+    return times[-1], times[int(len(times) * 0.99)], len(times), i
+
+
+# Styles not drawn before in the session among them: each is new to the renderer once.
+SETTINGS_CHANGES = [("style", "aurora"), ("brightness", "0.6"), ("style", "silk"), ("speed", "0.5"),
+                    ("style", "stars"), ("density", "0.7"), ("style", "circuit"), ("brightness", "0.95"),
+                    ("style", "hex"), ("speed", "0.9"), ("style", "ripples"), ("density", "1.0"),
+                    ("style", "mesh"), ("style", "snow")]
+
+
+def settings_change(i):
+    defaults("write", *SETTINGS_CHANGES[i % len(SETTINGS_CHANGES)])
 
 
 # The wallpaper area the checks read: the middle of the screen, away from the panel and
 # the desktop's icons.
 MIDDLE = (560, 240, 1360, 840)
 LEFT_EDGE = (0, 400, 24, 900)
+
+
+def plasma_dialog():
+    # Plasma's own dialog, the user's way: a right click on the empty desktop, "Desktop and
+    # Wallpaper" in its menu, a style tile on our page; it applies at once.
+    defaults("write", "style", "snow")
+    time.sleep(3)
+    before_dialog = shot("12-before-the-dialog")
+    shell_windows = [w["caption"] for w in kwin_windows("plasmashell")]
+    click_at(1100, 650, 3)
+    time.sleep(2)
+    shot("13-the-desktop-menu")
+    # Plasma's desktop menu is not in plasmashell's accessible tree (a widget menu on
+    # Wayland): its first entry, "Desktop and Wallpaper", is chosen with the keyboard.
+    subprocess.run(["xdotool", "key", "Down", "Return"], check=True, timeout=30, env=dict(os.environ, DISPLAY=XDISPLAY))
+
+    def dialogs():
+        return [w for w in kwin_windows("plasmashell") if w["caption"] not in shell_windows and not w["popup"]]
+
+    dialog = wait(dialogs, 30, step=2)
+    check(bool(dialog), "the desktop's menu opens Plasma's dialog (%s)" % dialog)
+    tile = accessible("Aurora", 30, "plasmashell") if dialog else None
+    if not check(bool(tile), "the dialog shows our page with its style tiles") and dialog:
+        atspi_dump("plasmashell", os.path.join(OUT, "atspi-plasmashell.txt"))
+    shot("14-our-page-in-plasmas-dialog")
+    if tile:
+        click_in(dialog[0], tile[1])
+        check(wait(lambda: stored_style() == "aurora", 10), "a click on \"Aurora\" stores the style (%s)"
+              % stored_style())
+        time.sleep(3)
+        shot("15-page-after-the-click")
+        apply = accessible("Apply", 5, "plasmashell")
+        ok = accessible("OK", 5, "plasmashell")
+        if apply:
+            click_in(dialog[0], apply[1])
+            time.sleep(1)
+        if ok:
+            click_in(dialog[0], ok[1])
+        check(bool(ok) and wait(lambda: not dialogs(), 20, step=1), "OK closes the dialog")
+        time.sleep(2)
+        after_dialog = shot("16-after-the-dialog")
+        check(changed(after_dialog, before_dialog, MIDDLE) > 10, "the picture shows the new style (%.1f)"
+              % changed(after_dialog, before_dialog, MIDDLE))
+        check(stored_style() == "aurora", "and the style stays stored (%s)" % stored_style())
 
 
 def main():
@@ -240,30 +477,55 @@ def main():
     # KWin's output: a virtual one (--virtual); with GLIMFEN_PLASMA_X11=1 (the default here,
     # where no GPU device node exists and KWin's virtual output composites without
     # OpenGL and so offers no screenshot interface) a window on a private Xvfb instead.
-    kwin_env = dict(os.environ, KWIN_WAYLAND_NO_PERMISSION_CHECKS="1", XDG_CURRENT_DESKTOP="KDE")
-    if os.environ.get("GLIMFEN_PLASMA_X11", "1" if not os.path.exists("/dev/dri") else "0") == "1":
-        start("xvfb", ["Xvfb", XDISPLAY, "-screen", "0", "%dx%dx24" % (W, H), "-nolisten", "tcp"], os.environ)
-        check(wait(lambda: os.path.exists("/tmp/.X11-unix/X" + XDISPLAY[1:]), 30), "Xvfb runs")
-        output = ["--x11-display", XDISPLAY]
-    else:
-        output = ["--virtual"]
-    start("kwin", ["kwin_wayland", *output, "--width", str(W), "--height", str(H), "--no-lockscreen",
-                   "--socket", SOCKET], kwin_env)
-    if not check(wait(lambda: os.path.exists(os.path.join(RUNTIME, SOCKET)) and has_name("org.kde.KWin"), 60),
-                 "kwin_wayland runs"):
+    if not start_session():
         return
-    # Services that the bus starts (Plasma's activity manager) run on the compositor too.
-    subprocess.run(["dbus-update-activation-environment", "WAYLAND_DISPLAY=" + SOCKET, "QT_QPA_PLATFORM=wayland",
-                    "XDG_CURRENT_DESKTOP=KDE", "XDG_SESSION_TYPE=wayland", "KDE_FULL_SESSION=true",
-                    "KDE_SESSION_VERSION=6"], check=False, timeout=30)
-    shell = start_plasmashell("plasmashell")
+    # plasmashell with its accessibility tree on, as for a screen reader: its menus and its
+    # dialog are found by their names.
+    a11y = start("at-spi-bus-launcher", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], session_env())
+    wait(lambda: has_name("org.a11y.Bus"), 30)
+    started = time.monotonic()
+    shell = start_plasmashell("plasmashell", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", settle=0)
+    # How long a first login takes to show Plasma's wallpaper: until the picture holds still.
+    time.sleep(2)
     default = shot("01-plasma-default")
+    for _ in range(30):
+        time.sleep(1)
+        now = shot("01-plasma-default")
+        if changed(now, default, MIDDLE) < 1:
+            break
+        default = now
+    with open(os.path.join(OUT, "first-start.json"), "w") as f:
+        json.dump({"seconds": time.monotonic() - started - 1}, f)
+    print("      Plasma's wallpaper shown after %.1f s" % (time.monotonic() - started - 1), flush=True)
+    time.sleep(6)
+    default = shot("01-plasma-default")
+
+    # plasmashell before our plugin was ever chosen: its threads and memory, and its GUI
+    # thread's answers while the settings change (they change nothing in Plasma's image
+    # wallpaper). The probe sees a stall: a script that keeps that thread busy for 300 ms.
+    # Measured after a change of wallpaper as the one back from ours below (Plasma's plain
+    # colour and back), which loads Plasma's image again.
+    time.sleep(10)
+    first = shell_resources(shell.pid)
+    evaluate('desktops().forEach(function (d) { d.wallpaperPlugin = "org.kde.color"; d.reloadConfig(); });')
+    time.sleep(5)
+    evaluate('desktops().forEach(function (d) { d.wallpaperPlugin = "org.kde.image"; d.reloadConfig(); });')
+    time.sleep(35)  # Qt's pooled threads end after 30 s idle
+    before = shell_resources(shell.pid)
+    before_names = thread_names(shell.pid)
+    print("      plasmashell with Plasma's image wallpaper: %d threads, %.1f MB resident (%d, %.1f MB at its start)"
+          % (before + first), flush=True)
+    busy = stalls("stalls-calibration", 4, lambda i: i == 4 and evaluate(
+        "var t = Date.now(); while (Date.now() - t < 300) {}"))
+    check(busy[0] >= 250, "the probe sees plasmashell's GUI thread busy for 300 ms (worst %.0f ms)" % busy[0])
+    base = stalls("stalls-image-wallpaper", 60, settings_change)
+    print("      plasmashell's GUI thread with Plasma's image wallpaper, %d settings changes in 60 s: worst %.1f ms, "
+          "99th percentile %.1f ms, %d samples" % (base[3], base[0], base[1], base[2]), flush=True)
+    defaults("write", "style", "mesh")
 
     # The user's way: "Glimfen Desktop" from the menu (glimfen-desktop --panel), then a click
     # on the panel's offer. The program makes no window of its own on Plasma 6; the plugin
     # draws at once, without a restart; the program then costs nothing.
-    a11y = start("at-spi-bus-launcher", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], session_env())
-    wait(lambda: has_name("org.a11y.Bus"), 30)
     program = start("glimfen-desktop", ["glimfen-desktop", "--panel"],
                     session_env(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
     offer = control("Use as Plasma wallpaper", 30)
@@ -350,6 +612,46 @@ def main():
     check(changed(f1, f2, MIDDLE) > 0.3, "it moves again (%.2f)" % changed(f1, f2, MIDDLE))
     del e
 
+    # A minute of settings changes with our plugin drawing: plasmashell's GUI thread answers
+    # as with its own wallpaper (or within 50 ms where that one answers well within it).
+    threads_ours = shell_resources(shell.pid)
+    ours_stalls = stalls("stalls-our-wallpaper", 60, settings_change)
+    print("      plasmashell's GUI thread with our wallpaper, %d settings changes in 60 s: worst %.1f ms, "
+          "99th percentile %.1f ms, %d samples" % (ours_stalls[3], ours_stalls[0], ours_stalls[1], ours_stalls[2]),
+          flush=True)
+    if base[0] <= 25:
+        check(ours_stalls[0] <= 50, "plasmashell's GUI thread never stalls over 50 ms (worst %.1f ms; %.1f ms with "
+              "Plasma's image wallpaper)" % (ours_stalls[0], base[0]))
+    else:
+        check(ours_stalls[0] <= 2 * base[0] and ours_stalls[1] <= max(50, 2 * base[1]),
+              "plasmashell's GUI thread stalls no worse than with Plasma's image wallpaper on this busy machine "
+              "(worst %.1f ms against %.1f, 99th percentile %.1f against %.1f)"
+              % (ours_stalls[0], base[0], ours_stalls[1], base[1]))
+
+    # Back to Plasma's image wallpaper: everything of ours leaves plasmashell.
+    print("      plasmashell with our wallpaper: %d threads, %.1f MB resident" % threads_ours, flush=True)
+    evaluate('desktops().forEach(function (d) { d.wallpaperPlugin = "org.kde.image"; d.reloadConfig(); });')
+    time.sleep(35)
+    after = shell_resources(shell.pid)
+    names = thread_names(shell.pid)
+    print("      plasmashell back on Plasma's image wallpaper: %d threads, %.1f MB resident; threads more or fewer "
+          "than before: %s" % (after + ({n: names.get(n, 0) - before_names.get(n, 0) for n in set(names) | set(before_names)
+                                         if names.get(n, 0) != before_names.get(n, 0)},)), flush=True)
+    back = shot("11-back-to-image")
+    check(changed(back, default, MIDDLE) < 3, "Plasma's image wallpaper shows again (%.1f from the first picture)"
+          % changed(back, default, MIDDLE))
+    check(after[0] <= before[0] * 1.1, "plasmashell's threads are back (%d, %d before our wallpaper was chosen)"
+          % (after[0], before[0]))
+    check(after[1] <= before[1] * 1.1, "plasmashell's memory is back (%.1f MB, %.1f MB before our wallpaper was "
+          "chosen)" % (after[1], before[1]))
+    held = wallpaper_lines()
+    evaluate('desktops().forEach(function (d) { d.wallpaperPlugin = "com.glimfen.desktop"; '
+             'd.currentConfigGroup = ["Wallpaper", "com.glimfen.desktop", "General"]; d.reloadConfig(); });')
+    again = wait(lambda: [l for l in wallpaper_lines()[len(held):] if " running," in l], 60)
+    check(bool(again), "chosen again, it draws again (%s)" % wallpaper_lines()[len(held):])
+
+    plasma_dialog()
+
     # A shader that does not compile: plasmashell goes on, the picture is still and dark, one line.
     shell.terminate()
     shell.wait(30)
@@ -363,14 +665,16 @@ def main():
     time.sleep(1)
     g2 = shot("10-broken-shader-a-second-later")
     check(shell.poll() is None, "plasmashell keeps running with the broken shader")
-    check(mean(g1, MIDDLE) < 3, "the picture is dark (%.1f)" % mean(g1, MIDDLE))
+    plain = max(ImageStat.Stat(g1.crop(MIDDLE)).stddev)
+    check(plain < 1 and mean(g1, MIDDLE) > 3, "the picture is Plasma's plain colour, not black (mean %.1f, "
+          "spread %.2f)" % (mean(g1, MIDDLE), plain))
     check(changed(g1, g2, MIDDLE) == 0, "the picture is still")
     lines = wallpaper_lines("plasmashell-broken-shader")
     check(len(lines) == 1, "one log line: %s" % lines)
 
 
 try:
-    main()
+    after_removal() if sys.argv[2:3] == ["--after-removal"] else main()
 except Exception as e:  # a failed step is reported with what was done so far
     check(False, "the run stopped: %r" % e)
 finally:
