@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QRegularExpression>
 #include <QScreen>
 #include <cstdint>
 
@@ -18,7 +17,6 @@
 #include "base/foreign_text.h"
 #include "desktop/global_space.h"
 #include "desktop/screen_identity.h"
-#include "settings/defaults_store.h"
 
 namespace glimfen {
 
@@ -26,30 +24,6 @@ bool plasmaSession()
 {
     const QList<QByteArray> names = qgetenv("XDG_CURRENT_DESKTOP").split(':');
     return names.contains("KDE");
-}
-
-QString plasmaLayoutFile()
-{
-    // The store's folder is <config>/glimfen-desktop.
-    const QString ours = QString::fromStdString(DefaultsStore::folder());
-    return ours.left(ours.lastIndexOf(QLatin1Char('/'))) + QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc");
-}
-
-bool plasmaWallpaperChosen(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    static const QRegularExpression desktopGroup(QStringLiteral("^\\[Containments\\]\\[[^\\]]+\\]$"));
-    bool inDesktop = false;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('[')))
-            inDesktop = desktopGroup.match(line).hasMatch();
-        else if (inDesktop && line == QStringLiteral("wallpaperplugin=") + QLatin1String(plasmaWallpaperPlugin))
-            return true;
-    }
-    return false;
 }
 
 bool plasmaPluginInstalled()

@@ -24,11 +24,6 @@ bool plasmaSession();
 // and the program makes no desktop windows of its own. Plasma 5 cannot load the plugin.
 bool plasmaPluginSession();
 bool plasmaPluginInstalled();
-// Plasma's desktop layout: plasma-org.kde.plasma.desktop-appletsrc in the user's config folder.
-QString plasmaLayoutFile();
-// The layout file at `path` has a desktop (a [Containments][N] group) whose wallpaper
-// plugin is ours; false when it cannot be read.
-bool plasmaWallpaperChosen(const QString& path);
 
 // What plasmashell shows on its desktops, asked of plasmashell itself (its scripting
 // interface), never read from its layout file, which it writes some seconds after a
