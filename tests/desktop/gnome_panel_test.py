@@ -27,7 +27,7 @@ import time
 
 import glimfen_test as gt
 import gnome_test as gn
-from glimfen_test import check, run, wait_until
+from glimfen_test import check, fail, run, wait_until
 
 PANEL, EDITOR = "Glimfen Desktop", "Edge Strips"
 SCENARIO = PROGRAM = COVER = None
@@ -53,7 +53,9 @@ def shell_ok():
 
 def check_shell(after):
     answers, bad = shell_ok()
-    check(answers, f"GNOME Shell still runs after {after}:\n{gn.shell_log()[-3000:]}")
+    if not answers:
+        fail(f"GNOME Shell still runs after {after}:\n{gn.shell_log()[-3000:]}")
+    print(f"ok: GNOME Shell still runs after {after}")
     check(not bad, f"and logged no assertion after {after}: {bad}")
 
 
@@ -119,6 +121,7 @@ def place(title):
         return len(w) == 1 and log is not None and w[0]
     check(wait_until(ready, 30), f"the window {title!r} shows: {shown(title)}")
     time.sleep(0.5)  # the last layout's log
+    check(ready(), f"and still shows half a second later: {shown(title)}")
     seq, x, y = shown(title)[0]
     log = items(title)
     if SCENARIO == "fallback":
@@ -364,7 +367,7 @@ def quit_row(process, cover_pid):
 def extension_row():
     """Through XWayland: "Use the GNOME Shell Extension" enables it, and its program takes over."""
     process = gt.Desktop(PROGRAM, style=None,
-                         env={"QT_LOGGING_RULES": "glimfen.desktop.frames.debug=true;glimfen.views.items.debug=true"})
+                         env={"QT_LOGGING_RULES": "glimfen.desktop.frames.debug=true;glimfen.views.items.debug=true;glimfen.panel.focus.debug=true"})
     global program_log
     program_log = process.text
     try:
@@ -392,7 +395,7 @@ def main():
         program_log = gn.shell_log
     else:
         process = gt.Desktop(PROGRAM, style="aurora",
-                             env={"QT_LOGGING_RULES": "glimfen.desktop.frames.debug=true;glimfen.views.items.debug=true"})
+                             env={"QT_LOGGING_RULES": "glimfen.desktop.frames.debug=true;glimfen.views.items.debug=true;glimfen.panel.focus.debug=true"})
         program_log = process.text
         check(wait_until(lambda: len(process.frames()) == 2, 40), f"frames on both monitors: {process.frames()}")
         check_x11_windows()

@@ -184,12 +184,17 @@ TEST(StoreProcesses, FailedWriteIsTriedAgainUntilItLands)
         while (parsedFile(t.file()) != QJsonObject{{"fps", 30}, {"style", "snow"}} &&
                std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The writer says so just after the file is in place: its line is read before the kill.
+        std::string said;
+        if (parsedFile(t.file()) == QJsonObject{{"fps", 30}, {"style", "snow"}})
+            writer.line(said);
         writer.signal(SIGKILL);
-        const std::string log = writer.rest();
+        const std::string more = writer.rest();
         writer.wait();
         EXPECT_EQ(parsedFile(t.file()), (QJsonObject{{"fps", 30}, {"style", "snow"}})) << "lost to the kill";
-        EXPECT_EQ(log, "log: glimfen settings: the settings kept after a failed write are now written to " +
-                           t.file().string() + "\n");
+        EXPECT_EQ(said, "log: glimfen settings: the settings kept after a failed write are now written to " +
+                            t.file().string());
+        EXPECT_EQ(more, "");
     }
 }
 

@@ -23,8 +23,19 @@ import time
 # --- checks and waiting -------------------------------------------------------------
 
 
+def _print_tails_on_exception(kind, value, trace):
+    sys.__excepthook__(kind, value, trace)
+    for process in Process.started:
+        process.print_tail()
+
+
+sys.excepthook = _print_tails_on_exception
+
+
 def fail(message):
     print("FAIL: " + message, file=sys.stderr)
+    for process in Process.started:
+        process.print_tail()
     sys.exit(1)
 
 
@@ -114,6 +125,9 @@ class Process:
     env is added to this process's environment, unset names are taken out of it; further
     keywords go to subprocess.Popen (cwd, preexec_fn)."""
 
+    # Every process started, whose log's end a failure prints.
+    started = []
+
     def __init__(self, args, env=None, unset=(), name=None, log_path=None, **popen):
         e = {k: v for k, v in os.environ.items() if k not in unset}
         e.update(env or {})
@@ -122,6 +136,18 @@ class Process:
         self.log = open(self.log_path, "w")
         self.proc = subprocess.Popen(list(args), stdout=self.log, stderr=subprocess.STDOUT, env=e, **popen)
         self.pid = self.proc.pid
+        Process.started.append(self)
+
+    def print_tail(self, lines=25):
+        """The end of the log, without the per-frame and item-list debug lines."""
+        try:
+            text = [line for line in self.text().splitlines()
+                    if " frame " not in line and "view items {" not in line]
+        except OSError:
+            return
+        print(f"--- {self.name} (pid {self.pid}) log (tail)", file=sys.stderr)
+        for line in text[-lines:]:
+            print(line[:400], file=sys.stderr)
 
     def text(self):
         with open(self.log_path, errors="replace") as f:

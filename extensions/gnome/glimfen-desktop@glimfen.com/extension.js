@@ -2,21 +2,21 @@
 // The extension starts glimfen-desktop as a Wayland client of the shell's own, so it knows
 // the client's windows without trusting titles; of those, the windows titled with the
 // marker are the desktop windows, one per monitor, the title naming the monitor's
-// connector. Each is fullscreen on its monitor (the shell is told they make no monitor a
-// fullscreen one, so the top bar stays), on every workspace, at the bottom, out of every
-// window list, and its own actor is hidden: a clone of it inside every background actor of
-// its monitor shows it, so the desktop, the overview and the workspace switcher
-// all show the moving picture, and clicks reach the desktop beneath. The program asks, on
-// the session bus, which monitors are covered, whether the screens are locked (the
-// extension stays on behind the lock screen, so the program is not stopped there) and
-// where the pointer is; only the program it started gets an answer. Our windows never keep
-// the keyboard focus: given it (the shell focuses a new window, or picks one when the
-// focused window closes), they hand it back to the window that had it. The program's panel
-// opens where GNOME puts its status menus: below the top bar, at the right of the primary
-// monitor. When the program's file is gone (the package removed) or it ends for good (it
-// quit, refused to run, or ended too often in a row), the extension lets go of everything
-// as a disable does: the stock wallpaper shows, nothing is started or asked again until
-// the extension is next enabled.
+// connector. The extension makes each fullscreen on its monitor (the shell is told they
+// make no monitor a fullscreen one, so the top bar stays), on every workspace, at the
+// bottom, out of every window list, and its own actor is hidden: a clone of it inside
+// every background actor of its monitor shows it, so the desktop, the overview and the
+// workspace switcher all show the moving picture, and clicks reach the desktop beneath.
+// The program asks, on the session bus, which monitors are covered, whether the screens
+// are locked (the extension stays on behind the lock screen, so the program is not stopped
+// there) and where the pointer is; only the program it started gets an answer. Our windows
+// never keep the keyboard focus: given it (the shell focuses a new window, or picks one
+// when the focused window closes), they hand it back to the window that had it. The
+// program's panel opens where GNOME puts its status menus: below the top bar, at the right
+// of the primary monitor. When the program's file is gone (the package removed) or it ends
+// for good (it quit, refused to run, or ended too often in a row), the extension lets go
+// of everything as a disable does: the stock wallpaper shows, nothing is started or asked
+// again until the extension is next enabled.
 'use strict';
 
 const { Clutter, Gio, GLib, Meta } = imports.gi;
@@ -423,9 +423,13 @@ class GlimfenBackground {
         if (!this._ours(window))
             return;
         this._client.hide_from_window_list(window);
-        // On every workspace and lowered only once shown: before, a Wayland window is not
-        // in the stack yet, and restacking it fails an assertion of mutter's.
+        // Fullscreen on its monitor, on every workspace and lowered only once shown: mutter
+        // stacks a Wayland window only when it shows it (an idle after its first buffer), and
+        // restacking one not in the stack (making it fullscreen raises it) fails an assertion
+        // of mutter's. So the program never asks for fullscreen itself; the extension, which
+        // sees 'shown', does it here, and again when the title names another monitor.
         if (window._glimfenShown) {
+            this._fit(window);
             if (!window.is_on_all_workspaces())
                 window.stick();
             window.lower();
@@ -509,6 +513,14 @@ class GlimfenBackground {
             this._handFocusBack();
             return GLib.SOURCE_REMOVE;
         });
+    }
+
+    _fit(window) {
+        const monitor = this._monitorOf(window);
+        if (monitor >= 0 && monitor < global.display.get_n_monitors() && window.get_monitor() !== monitor)
+            window.move_to_monitor(monitor);
+        if (!window.is_fullscreen())
+            window.make_fullscreen();
     }
 
     _monitorOf(window) {

@@ -9,6 +9,7 @@
 #include <QScreen>
 
 Q_LOGGING_CATEGORY(glimfenPanelTiming, "glimfen.panel.timing", QtWarningMsg)
+Q_LOGGING_CATEGORY(glimfenPanelFocus, "glimfen.panel.focus", QtWarningMsg)
 
 namespace glimfen {
 
@@ -121,6 +122,12 @@ void PanelWindow::keyReleaseEvent(QKeyEvent* event)
 
 bool PanelWindow::event(QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        const QWindow* now = QGuiApplication::focusWindow();
+        qCDebug(glimfenPanelFocus, "the panel %s the focus (%s; now on %s)",
+                event->type() == QEvent::FocusIn ? "has" : "lost", isVisible() ? "shown" : "hidden",
+                now ? qUtf8Printable(now->title()) : "no window of ours");
+    }
     if (event->type() == QEvent::FocusOut && isVisible()) {
         m_hiddenByFocusLoss.start();
         hide();

@@ -1,7 +1,6 @@
 #include "desktop/gnome/gnome_desktop_window.h"
 
 #include <QScreen>
-#include <QTimer>
 
 namespace glimfen {
 
@@ -25,34 +24,21 @@ void GnomeDesktopWindow::fitScreen(const QRect& g)
 
 void GnomeDesktopWindow::place(const QRect& g)
 {
-    // Fullscreen again, on the new screen's output.
+    // The title names the new screen: the extension moves the window there.
     fitScreen(g);
-    if (QWindow::isVisible())
-        showFullScreen();
     paintIfExposed();
 }
 
-// Mutter raises a window as it makes it fullscreen; asked before the window's first frame,
-// when a Wayland window is not stacked yet, it fails an assertion. So the window shows
-// first, and turns fullscreen once its first frame is there.
+// The extension makes the window fullscreen once the shell shows it. Mutter raises a
+// window it makes fullscreen, and a Wayland window enters its stack only in an idle after
+// its first frame: a request of ours, however late, may come first and fail an assertion
+// of mutter's. Shown again, the window starts as a plain one for the same reason (Qt asks
+// a new toplevel for the states it had).
 void GnomeDesktopWindow::orderFront()
 {
-    if (m_framed)
-        showFullScreen();
-    else
-        show();
-}
-
-void GnomeDesktopWindow::exposed()
-{
-    if (m_framed)
-        return;
-    m_framed = true;
-    // After this exposure's frame, which the caller paints next.
-    QTimer::singleShot(0, this, [this] {
-        if (QWindow::isVisible())
-            showFullScreen();
-    });
+    if (!QWindow::isVisible())
+        setWindowStates(Qt::WindowNoState);
+    show();
 }
 
 } // namespace glimfen

@@ -1,9 +1,9 @@
 #pragma once
 // The window of one screen on GNOME on Wayland: a plain xdg-toplevel (Qt's own Wayland
-// platform), fullscreen on its output, titled with the marker our GNOME Shell extension
-// looks for and its screen's name (the connector: "glimfen-desktop-background DP-1"). The
-// extension keeps the window itself out of sight and out of every list, and shows a clone
-// of it inside that monitor's background, so clicks reach the desktop.
+// platform) titled with the marker our GNOME Shell extension looks for and its screen's
+// name (the connector: "glimfen-desktop-background DP-1"). The extension makes it
+// fullscreen on that monitor, keeps the window itself out of sight and out of every list,
+// and shows a clone of it inside that monitor's background, so clicks reach the desktop.
 
 #include "desktop/qt_desktop_window.h"
 
@@ -23,13 +23,9 @@ public:
     QRect geometry() const override { return m_placed; }
     void orderFront() override;
 
-protected:
-    void exposed() override;
-
 private:
     void fitScreen(const QRect& geometry);
     QRect m_placed;
-    bool m_framed = false; // its first frame has been shown: it may turn fullscreen
 };
 
 } // namespace glimfen
