@@ -4,8 +4,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "render/device.h"
 
@@ -22,6 +26,45 @@ double ProcessCpuSource::processSeconds()
 double ProcessCpuSource::wallSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::optional<double> statCpuSeconds(const std::string& statText, long ticksPerSecond)
+{
+    // "PID (NAME) STATE PPID ...": utime and stime are the 14th and 15th fields, the 12th
+    // and 13th after the name's closing parenthesis.
+    const std::size_t close = statText.rfind(')');
+    if (close == std::string::npos || ticksPerSecond <= 0)
+        return std::nullopt;
+    std::istringstream rest(statText.substr(close + 1));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 1; i <= 13; ++i) {
+        if (!(rest >> field))
+            return std::nullopt;
+        if (i == 12 || i == 13) {
+            char* end = nullptr;
+            const unsigned long long v = std::strtoull(field.c_str(), &end, 10);
+            if (!end || *end != '\0' || field[0] == '-')
+                return std::nullopt;
+            (i == 12 ? utime : stime) = v;
+        }
+    }
+    return double(utime + stime) / double(ticksPerSecond);
+}
+
+double ProcessAndPeerCpuSource::processSeconds()
+{
+    if (m_peer > 0) {
+        std::ifstream f("/proc/" + std::to_string(m_peer) + "/stat");
+        std::string text;
+        std::getline(f, text);
+        const std::optional<double> s = statCpuSeconds(text, ::sysconf(_SC_CLK_TCK));
+        if (s && *s >= m_peerSeconds)
+            m_peerSeconds = *s;
+        else if (!s)
+            m_peer = 0; // gone: its pid may be another process's next
+    }
+    return m_own.processSeconds() + m_peerSeconds;
 }
 
 bool softwareRenderer(const std::string& glRenderer)
@@ -47,9 +90,9 @@ void CpuBudget::configure(double percent, double renderScale, double floor, int 
             ladder.push_back({f, topFps});
         }
     }
-    // Then the frame rate, in steps of 20 %, down to 10 fps.
-    for (int r = topFps; r > minFps;) {
-        r = std::max(minFps, int(std::lround(r * 0.8)));
+    // Then the frame rate, in steps of 20 %, down to 10 fps (or the lowest set).
+    for (int r = topFps; r > m_lowestFps;) {
+        r = std::max(m_lowestFps, std::min(r - 1, int(std::lround(r * 0.8))));
         ladder.push_back({f, r});
     }
     const bool same = ladder.size() == m_ladder.size() &&

@@ -4,13 +4,15 @@
 // Fed with the process's CPU time and the monotonic clock about once a second, it picks a
 // quality level for all windows together: first a smaller drawable (a scale factor on
 // the style's render scale, down to the style's floor), then a lower frame rate (down to
-// 10 fps). It goes down as soon as a smoothed reading is clearly over the budget, and up
+// 10 fps, or lower where a compositor's cost is counted too). It goes down as soon as a smoothed reading is clearly over the budget, and up
 // one step at a time only after a hold and only when the step is predicted to stay well
 // under it; every reversal doubles the hold, so the picture does not pump. A step up that
 // is undone at once also teaches it how much dearer that level is than predicted, so a
 // level that does not fit is not tried again and again.
 // Plain logic: no clock, no timer, no Qt; the controller drives it.
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,26 @@ public:
     double wallSeconds() override;
 };
 
+// This process's CPU time plus a peer's, read from /proc/PID/stat: on GNOME the shell
+// composites every frame of ours, and on software GL that costs it more than drawing the
+// frame costs us, so the budget holds the two together. A peer that has gone (or whose
+// file cannot be read) adds what it had used until then.
+class ProcessAndPeerCpuSource final : public CpuSource {
+public:
+    explicit ProcessAndPeerCpuSource(long peerPid) : m_peer(peerPid) {}
+    double processSeconds() override;
+    double wallSeconds() override { return m_own.wallSeconds(); }
+
+private:
+    ProcessCpuSource m_own;
+    long m_peer;
+    double m_peerSeconds = 0;
+};
+
+// User plus system seconds from the text of a /proc/PID/stat file (the process's name, in
+// parentheses, may hold spaces and parentheses itself); nullopt when it is not one.
+std::optional<double> statCpuSeconds(const std::string& statText, long ticksPerSecond);
+
 // Whether the GL_RENDERER text names a software rasterizer (llvmpipe, softpipe, swrast).
 bool softwareRenderer(const std::string& glRenderer);
 
@@ -50,6 +72,10 @@ public:
     // floor's scale rather than at the top, when the budget comes on or the ladder
     // changes, and climbs only after the longest first hold (firstHoldAtFloor).
     void configure(double percent, double renderScale, double floor, int fps, bool startAtFloor = false);
+    // The lowest frame rate the ladder goes down to (minFps unless told): lower where the
+    // budget holds a compositor's cost too, which grows with our frame rate, not with the
+    // size we draw at. Takes effect at the next configure().
+    void setLowestFps(int fps) { m_lowestFps = std::max(1, fps); }
     bool active() const { return m_percent > 0; }
     double percent() const { return m_percent; }
 
@@ -64,6 +90,11 @@ public:
 
     const Level& level() const { return m_ladder[m_index]; }
     bool lowered() const { return m_index > 0; }
+    // At the ladder's last level and still clearly over the budget (the smoothed reading).
+    bool overAtLowest() const
+    {
+        return active() && m_index + 1 == m_ladder.size() && m_readings >= 2 && m_usage > m_percent * 1.1;
+    }
     // The smoothed use in percent of one core (0 before two readings).
     double usage() const { return m_usage; }
     std::size_t levelIndex() const { return m_index; }
@@ -92,6 +123,7 @@ private:
     double predict(std::size_t i) const;
 
     double m_percent = 0;
+    int m_lowestFps = minFps;
     std::vector<Level> m_ladder{Level{}};
     std::size_t m_index = 0;
     bool m_haveLast = false;

@@ -336,14 +336,17 @@ void DesktopController::configureBudget(const NativeSettings& settings)
     const double percent = m_platform.cpu ? m_prefs.budgetPercent(software) : 0;
     const bool wasActive = m_budget.active();
     const double wasPercent = m_budget.percent();
+    m_budget.setLowestFps(m_platform.budgetLowestFps);
     m_budget.configure(percent, settings.style.renderScale, settings.style.budgetFloor, settings.fps, software);
     if (settings.style.id != m_budgetStyle) {
         m_budgetStyle = settings.style.id;
         m_budget.startWarmUp(); // its shaders are compiled now
     }
     if (m_budget.active() != wasActive || percent != wasPercent)
-        qCInfo(glimfenBudget, "budget: %s (GL: %s)", m_budget.describe().c_str(),
-               renderer.empty() ? "?" : renderer.c_str());
+        qCInfo(glimfenBudget, "budget: %s (GL: %s%s%s)", m_budget.describe().c_str(),
+               renderer.empty() ? "?" : renderer.c_str(),
+               m_platform.budgetAlsoCounts.empty() ? "" : "; counting the CPU time of ",
+               m_platform.budgetAlsoCounts.c_str());
 }
 
 void DesktopController::applyQuality()

@@ -42,6 +42,11 @@ struct DesktopPlatform {
     // renderer's GL_RENDERER text (a software rasterizer gets a budget by default).
     std::unique_ptr<CpuSource> cpu;
     std::function<std::string()> glRenderer;
+    // The lowest frame rate the budget goes down to: lower where `cpu` counts the
+    // compositor's time too (GNOME Shell's, which grows with our frame rate).
+    int budgetLowestFps = CpuBudget::minFps;
+    // Whose time besides ours `cpu` counts, for the log ("GNOME Shell"; empty: none).
+    std::string budgetAlsoCounts;
     // What this host cannot do in this session, for the panel's status (empty: nothing).
     QString note;
     // Set where another program draws the desktop with our styles (Plasma's wallpaper
@@ -108,6 +113,8 @@ public:
     const CpuBudget& budget() const { return m_budget; }
     // The budget has lowered the drawable scale or the frame rate.
     bool qualityLowered() const { return m_budget.active() && m_budget.lowered(); }
+    // Even the budget's lowest level costs more than the budget.
+    bool budgetOverAtLowest() const { return m_budget.overAtLowest(); }
     bool budgetTimerOn() const { return m_budgetTimer != nullptr; }
     // One reading of the process's CPU time (the timer calls it once a second; tests may).
     void sampleBudget();

@@ -156,7 +156,7 @@ TEST(StillReasons, NamesScreensAsTheEditorDoes)
 
 #include "../desktop/fakes.h"
 
-TEST(StillReasons, SaysWhenTheCpuBudgetLowersQuality)
+TEST(StillReasons, SaysWhenTheCpuBudgetLowersQualityAndWhenItCannotHold)
 {
     using glimfen::testing::Rig;
     for (const double budget : {25.0, 0.0}) {
@@ -164,11 +164,23 @@ TEST(StillReasons, SaysWhenTheCpuBudgetLowersQuality)
         Rig rig({glimfen::testing::screen(1, "A", g, g)});
         rig.prefs.softwareBudget = budget;
         rig.controller->start();
-        for (int i = 0; i < 8; ++i) { // a whole core, second after second
-            rig.cpu->cpu += 1.0;
-            rig.cpu->wall += 1.0;
-            rig.controller->sampleBudget();
-        }
+        const auto use = [&rig](double share, int seconds) {
+            for (int i = 0; i < seconds; ++i) {
+                rig.cpu->cpu += share;
+                rig.cpu->wall += 1.0;
+                rig.controller->sampleBudget();
+            }
+        };
+        // A whole core, second after second, whatever the level: the ladder's bottom is
+        // reached and still over, and the status says so.
+        use(1.0, 8);
+        EXPECT_EQ(stillReasonLines(*rig.controller),
+                  budget > 0 ? QStringList{"Software rendering: quality at its lowest, still over the CPU budget "
+                                           "(25 % of one core)"}
+                             : QStringList{})
+            << budget;
+        // Then a tenth of a core: lowered, and within the budget.
+        use(0.1, 30);
         const QStringList want = budget > 0 ? QStringList{"Software rendering: quality lowered to save power"}
                                             : QStringList{};
         EXPECT_EQ(stillReasonLines(*rig.controller), want) << budget;

@@ -3,7 +3,12 @@
 // rate), the clock and the CPU time are the test's.
 
 #include <cmath>
+#include <csignal>
+#include <optional>
 #include <random>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -85,6 +90,68 @@ TEST(CpuBudget, LadderLowersTheScaleToTheStylesFloorThenTheFrameRateToTen)
         EXPECT_LE(b.level().scale * style.renderScale, floorScale + 0.02) << c.style;
         EXPECT_EQ(b.level().fps, 10) << c.style;
     }
+}
+
+TEST(CpuBudget, WhereTheCompositorIsCountedTheRateGoesLowerAndAnOverrunAtTheBottomIsTold)
+{
+    CpuBudget b;
+    b.setLowestFps(4);
+    b.configure(25, 1.0, 0.5, 24);
+    // Always far over: the whole ladder, ending at 4 fps, every rate step lower than the last.
+    const SimulatedStyle heavy{400, 400, 1.0};
+    const Trace r = simulate(b, heavy, 120);
+    EXPECT_EQ(b.levelIndex(), b.levelCount() - 1);
+    EXPECT_EQ(b.level().fps, 4);
+    EXPECT_TRUE(b.overAtLowest());
+    for (std::size_t i = 1; i < r.level.size(); ++i)
+        EXPECT_GE(r.level[i], r.level[i - 1]);
+    // One that fits at the bottom is not over there.
+    CpuBudget fits;
+    fits.setLowestFps(4);
+    fits.configure(25, 1.0, 0.5, 24);
+    simulate(fits, SimulatedStyle{20, 20, 1.0}, 300);
+    EXPECT_FALSE(fits.overAtLowest());
+    EXPECT_LE(fits.usage(), 25 * 1.1);
+}
+
+TEST(CpuBudget, ProcStatTimesAreReadAfterTheNamesLastParenthesis)
+{
+    const struct {
+        const char* text;
+        std::optional<double> seconds;
+    } cases[] = {
+        {"1234 (gnome-shell) S 1 1234 1234 0 -1 4194560 60 0 0 0 250 50 0 0 20 0 30 0 1000", 3.0},
+        {"77 (a) b) (c) R 1 2 3 4 5 6 7 8 9 10 100 1 0 0", 1.01},
+        {"77 (x) R 1 2 3", std::nullopt},
+        {"77 (x) R 1 2 3 4 5 6 7 8 9 10 -5 1 0", std::nullopt},
+        {"no parenthesis", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<double> got = statCpuSeconds(c.text, 100);
+        ASSERT_EQ(got.has_value(), c.seconds.has_value()) << c.text;
+        if (got)
+            EXPECT_NEAR(*got, *c.seconds, 1e-9) << c.text;
+    }
+    // A real peer: a busy child's time shows in the sum; once it has gone, what it used stays.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (volatile unsigned long i = 0;; ++i) {
+        }
+    }
+    ProcessAndPeerCpuSource source(child);
+    const double start = source.processSeconds();
+    double now = start;
+    for (int i = 0; i < 200 && now - start < 0.2; ++i) {
+        ::usleep(10000);
+        now = source.processSeconds();
+    }
+    EXPECT_GE(now - start, 0.2) << "the child's CPU time is counted";
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const double after = source.processSeconds();
+    EXPECT_GE(after, now);
+    EXPECT_LT(after - now, 0.05) << "a peer gone adds nothing more";
 }
 
 TEST(CpuBudget, SettlesUnderTheBudgetAndStaysThere)

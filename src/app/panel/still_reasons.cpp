@@ -116,7 +116,10 @@ QStringList stillReasonLines(DesktopController& controller)
     // Only a screen that draws shows the lowered quality.
     const bool drawing = std::any_of(screens.begin(), screens.end(),
                                      [](const ScreenStillness& s) { return s.why == Stillness::running; });
-    if (controller.qualityLowered() && controller.stillness() == Stillness::running && drawing)
+    if (controller.budgetOverAtLowest() && controller.stillness() == Stillness::running && drawing)
+        lines << QStringLiteral("Software rendering: quality at its lowest, still over the CPU budget (%1 % of one core)")
+                     .arg(controller.budget().percent());
+    else if (controller.qualityLowered() && controller.stillness() == Stillness::running && drawing)
         lines << QStringLiteral("Software rendering: quality lowered to save power");
     return lines;
 }

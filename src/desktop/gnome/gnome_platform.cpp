@@ -1,6 +1,8 @@
 #include "desktop/gnome/gnome_platform.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 
 #include "desktop/gnome/gnome_desktop_window.h"
 #include "desktop/gnome/gnome_shell_source.h"
@@ -14,6 +16,10 @@
 namespace glimfen {
 
 namespace {
+// Where the budget counts GNOME Shell's time too: at 10 fps the shell's share alone was
+// twice the budget on two 1920 x 1080 monitors on software GL.
+constexpr int gnomeBudgetLowestFps = 4;
+
 // The coverage source is the pointer source too: the controller owns both, so the pointer
 // side is a thin view of the one the controller holds as coverage.
 class ShellPointer final : public PointerSource {
@@ -47,6 +53,17 @@ DesktopPlatform makeGnomePlatform(bool useGl)
         return std::make_unique<GnomeDesktopWindow>(s.screen, s.geometry);
     };
     useQtWindowRenderers(p, context);
+    // The shell copies every frame of ours into each monitor's background; on software GL
+    // that costs it more than the frame costs us, and the more so the higher the frame rate.
+    // The budget holds the two together, and may go down to a few frames a second for it.
+    if (p.cpu) {
+        const QDBusReply<uint> shell = QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.gnome.Shell"));
+        if (shell.isValid() && shell.value() > 0) {
+            p.cpu = std::make_unique<ProcessAndPeerCpuSource>(long(shell.value()));
+            p.budgetLowestFps = gnomeBudgetLowestFps;
+            p.budgetAlsoCounts = "GNOME Shell";
+        }
+    }
     return p;
 }
 
