@@ -311,6 +311,10 @@ def connections():
 
 
 def shell_fds():
+    """The shell's open files, once its JavaScript garbage is collected: an ended program's
+    Wayland client object (and the socket it holds) goes only then, whenever that is."""
+    shell_eval("(imports.system.gc(), true)")
+    time.sleep(0.5)
     pid = shell_eval("new imports.gi.Gio.Credentials().get_unix_pid()")
     return len(os.listdir(f"/proc/{pid}/fd")), pid
 
