@@ -3,7 +3,7 @@
 
 usage: ctest_retries.py LASTTEST_LOG...
 Prints one line per retried test, "retried: NAME (first failure: ...)", with the first
-line of the failed try's output that says FAIL (else its last line) and how long that
+line of the failed try's output that says why (see reason()), and how long that
 try ran ("; failed again" when the last try failed too); prints nothing when no test was
 run twice. Exits 0 either way.
 """
@@ -22,8 +22,17 @@ def tries(text):
 
 
 def reason(output, seconds):
+    """The line that says why: a session test's "FAIL: ..." (the programs' logs it prints
+    after may hold the word too), else a GoogleTest failure's place and first detail, else
+    any line with FAIL, else the last line."""
     lines = [line.strip() for line in output.splitlines() if line.strip()]
-    said = next((line for line in lines if "FAIL" in line), lines[-1] if lines else "no output")
+    said = next((line for line in lines if line.startswith("FAIL: ")), None)
+    if said is None:
+        at = next((i for i, line in enumerate(lines) if line.endswith(": Failure")), None)
+        if at is not None:
+            said = " ".join(lines[at:at + 3])
+    if said is None:
+        said = next((line for line in lines if "FAIL" in line), lines[-1] if lines else "no output")
     return f"{said[:200]}, after {seconds:.0f} s"
 
 
