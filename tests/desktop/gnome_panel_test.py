@@ -282,10 +282,13 @@ def extension_login_row():
     check(shell_eval(f'Main.extensionManager.lookup("{gn.UUID}").stateObj?.retired') is True,
           "after Quit the extension let go of everything")
     check(gn.connections() == 0, f"and holds nothing: {gn.connections()}")
-    gn.extensions("DisableExtension")
-    gn.extensions("EnableExtension")
-    check(wait_until(lambda: len(gn.running()) == 2, 60), f"enabled again, its program runs: {gn.frames()}")
+    # Started again from the menu (glimfen-desktop --panel): the extension starts its
+    # program afresh, and the panel opens.
+    started = time.monotonic()
     open_panel()
+    check(wait_until(lambda: len(gn.running()) == 2 and len(gn.program_pids()) == 1, 60),
+          f"the menu entry brings the extension's program back: {gn.frames()} {gn.program_pids()}")
+    print(f"from the menu to the panel after Quit: {time.monotonic() - started:.1f} s")
     click(PANEL, "Start at Login")
     check(wait_until(lambda: gn.extension_state() != 1, 10), "Start at Login off disables the extension")
     check(wait_until(lambda: not gn.program_pids(), 15), f"which ends its program: {gn.program_pids()}")

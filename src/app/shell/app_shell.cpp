@@ -598,6 +598,14 @@ int runDesktop(int argc, char** argv, AppShell::Options options)
     // A plain start (the login entry) then ends; one asking for the panel or the editor
     // hands over below, as on other desktops.
     if (desktopRunsInExtension()) {
+        // Quit from the panel, the extension stays enabled but starts nothing again until
+        // it is next enabled: started from the menu, the program has it do that now.
+        if (!instanceRunning() && gnomeExtensionRetired(QDBusConnection::sessionBus())) {
+            QString why;
+            qInfo("glimfen-desktop: the GNOME Shell extension had let the program go: it starts it again");
+            if (!restartGnomeExtension(QDBusConnection::sessionBus(), &why))
+                qWarning("glimfen-desktop: GNOME Shell did not restart the extension: %s", qPrintable(why));
+        }
         if (!waitForInstance()) {
             fprintf(stderr, "glimfen-desktop: the GNOME Shell extension runs Glimfen Desktop in this session, but "
                             "its instance did not start\n");

@@ -77,4 +77,21 @@ bool disableGnomeExtension(const QDBusConnection& bus, QString* why)
     return switchExtension(bus, false, why);
 }
 
+bool gnomeExtensionRetired(const QDBusConnection& bus)
+{
+    if (!gnomeExtensionState(bus).enabled)
+        return false;
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Shell"), QLatin1String(gnomeShellObjectPath),
+        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    const QDBusReply<QString> reply = bus.call(call, QDBus::Block, callTimeoutMs);
+    // Nothing registered there: an error, or a description without the interface.
+    return !reply.isValid() || !reply.value().contains(QLatin1String(gnomeShellInterface));
+}
+
+bool restartGnomeExtension(const QDBusConnection& bus, QString* why)
+{
+    return switchExtension(bus, false, why) && switchExtension(bus, true, why);
+}
+
 } // namespace glimfen

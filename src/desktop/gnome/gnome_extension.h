@@ -10,6 +10,9 @@ class QDBusConnection;
 namespace glimfen {
 
 inline constexpr char gnomeExtensionUuid[] = "glimfen-desktop@glimfen.com";
+// Where the enabled extension answers its program (on the shell's bus name org.gnome.Shell).
+inline constexpr char gnomeShellObjectPath[] = "/com/glimfen/Desktop/Shell";
+inline constexpr char gnomeShellInterface[] = "com.glimfen.Desktop.Shell";
 // Set in the environment of the program the extension starts.
 inline constexpr char gnomeExtensionVariable[] = "GLIMFEN_GNOME_EXTENSION";
 
@@ -35,5 +38,12 @@ inline constexpr char gnomeExtensionLoginText[] =
 bool enableGnomeExtension(const QDBusConnection& bus, QString* why);
 // Asks the shell to disable it (the extension then ends the program it started).
 bool disableGnomeExtension(const QDBusConnection& bus, QString* why);
+
+// Whether the enabled extension has let go of its program for good (the user quit it, or
+// it ended too often in a row): the extension's interface is then gone from the shell's
+// bus name, though the shell still counts the extension as enabled.
+bool gnomeExtensionRetired(const QDBusConnection& bus);
+// Disables and enables it again: a retired extension then starts its program afresh.
+bool restartGnomeExtension(const QDBusConnection& bus, QString* why);
 
 } // namespace glimfen

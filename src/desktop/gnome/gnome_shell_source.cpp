@@ -1,5 +1,7 @@
 #include "desktop/gnome/gnome_shell_source.h"
 
+#include "desktop/gnome/gnome_extension.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -11,8 +13,8 @@ namespace glimfen {
 
 namespace {
 const char shellService[] = "org.gnome.Shell";
-const char shellPath[] = "/com/glimfen/Desktop/Shell";
-const char shellInterface[] = "com.glimfen.Desktop.Shell";
+const char* const shellPath = gnomeShellObjectPath;
+const char* const shellInterface = gnomeShellInterface;
 // The pointer is asked 30 times a second on the main thread: a shell that does not
 // answer at once is not waited for.
 constexpr int pointerTimeoutMs = 100;
