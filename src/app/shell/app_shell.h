@@ -99,7 +99,4 @@ private:
     bool m_viewsTried = false;
 };
 
-// The desktop program: one instance per session, the shell, the event loop.
-int runDesktop(int argc, char** argv, AppShell::Options options);
-
 } // namespace glimfen
