@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/shell/shell_log.h"
-#include "app/updates/updates_library.h"
+#include "app/updates/checks/updates_library.h"
 #include "base/program_library.h"
 
 namespace glimfen {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/shell/shell_views.h"
+#include "app/views/shell_views.h"
 
 namespace glimfen {
 

@@ -1,4 +1,4 @@
-#include "app/shell/shell_views.h"
+#include "app/views/shell_views.h"
 
 #include <algorithm>
 #include <memory>
@@ -22,14 +22,14 @@
 #include <QUrl>
 #include <QVariant>
 
-#include "app/look/brand_colours.h"
-#include "app/look/symbol_provider.h"
+#include "app/look/views/brand_colours.h"
+#include "app/look/views/symbol_provider.h"
 #include "app/panel/panel_actions.h"
 #include "app/panel/panel_model.h"
-#include "app/panel/panel_window.h"
-#include "app/panel/thumbnails.h"
+#include "app/panel/views/panel_window.h"
+#include "app/panel/views/thumbnails.h"
 #include "app/strips/strips_model.h"
-#include "app/strips/strips_window.h"
+#include "app/strips/views/strips_window.h"
 
 Q_LOGGING_CATEGORY(glimfenViews, "glimfen.views", QtInfoMsg)
 // Off unless asked for: where each named control of a shown window is, for the end-to-end

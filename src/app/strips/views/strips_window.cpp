@@ -1,4 +1,4 @@
-#include "app/strips/strips_window.h"
+#include "app/strips/views/strips_window.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>

@@ -1,4 +1,4 @@
-#include "app/panel/panel_window.h"
+#include "app/panel/views/panel_window.h"
 
 #include <algorithm>
 
