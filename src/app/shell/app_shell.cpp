@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <QApplication>
 #include <QCursor>
@@ -51,6 +52,9 @@ bool desktopHasOwnSaver()
     return names.contains("GNOME") || names.contains("KDE");
 }
 
+// The edge-strips editor's row of the window table (strips/views/strips_window.h).
+constexpr std::string_view stripsId = "strips";
+
 // The light or dark look of the windows (the views' library picks the controls' style).
 void applyAppearance(bool dark)
 {
@@ -74,7 +78,7 @@ AppShell::AppShell(ControlService& control, Options options, DesktopPlatform pla
         showPanel();
     };
     m_control.onShowStrips = [this] {
-        const QWindow* strips = m_views ? m_views->strips() : nullptr;
+        const QWindow* strips = m_views ? m_views->window(stripsId) : nullptr;
         if (strips && strips->isVisible() && strips->isActive() && !panelVisible())
             return;
         qCInfo(glimfenShell, "started again: showing the edge strips");
@@ -286,9 +290,16 @@ ShellViews* AppShell::views()
         return nullptr;
     }
     ShellViews::Setup setup;
-    setup.panel = &panelModel();
-    setup.strips = [this]() -> StripsModel& { return stripsModel(); };
-    setup.actions = m_actions.get();
+    // The objects the windows' views take, by the names of their properties.
+    setup.model = [this](std::string_view name) -> QObject* {
+        if (name == "panel")
+            return &panelModel();
+        if (name == "editor")
+            return &stripsModel();
+        if (name == "actions")
+            return m_actions.get();
+        return nullptr;
+    };
     setup.dark = m_dark;
     setup.onQuit = [this] { quit(); };
     setup.onReleased = [before] {
@@ -314,7 +325,7 @@ void AppShell::togglePanel()
     }
     // The click on the tray icon took the focus from the open panel, which hid itself:
     // that click meant "close".
-    if (m_views && m_views->panelJustHidByFocusLoss())
+    if (m_views && m_views->justHidByFocusLoss(ShellViews::panelId))
         return;
     showPanel();
 }
@@ -328,7 +339,7 @@ void AppShell::showPanel()
     ShellViews* v = views();
     if (!v)
         return;
-    const QWindow& panel = v->makePanel();
+    const QWindow& panel = *v->make(ShellViews::panelId);
     QRect anchor = m_tray ? m_tray->geometry() : QRect();
     if ((!anchor.isValid() || anchor.isEmpty()) && gnomeSession() && QGuiApplication::primaryScreen()) {
         // GNOME shows no tray icon: the panel opens where its status menus do, below the top
@@ -346,7 +357,7 @@ void AppShell::showPanel()
         else
             anchor = QRect(QCursor::pos(), QSize(1, 1));
     }
-    v->showPanelAt(anchor);
+    v->show(ShellViews::panelId, anchor);
 }
 
 void AppShell::hidePanel()
@@ -393,14 +404,19 @@ void AppShell::hidePanelAfterHandover()
 void AppShell::showStrips()
 {
     stripsModel().refreshScreens();
+    showWindow(stripsId);
+}
+
+void AppShell::showWindow(std::string_view id)
+{
     if (ShellViews* v = views())
-        v->presentStrips();
+        v->show(id);
     hidePanelAfterHandover();
 }
 
 void AppShell::openPanel()
 {
-    QPointer<QWindow> strips = m_views ? m_views->strips() : nullptr;
+    QPointer<QWindow> strips = m_views ? m_views->window(stripsId) : nullptr;
     if (!panelVisible())
         showPanel();
     afterFocusLeaves(strips, [strips] {
@@ -420,12 +436,9 @@ void AppShell::applyPrefs()
 void AppShell::quit()
 {
     DefaultsStore::flushAll();
-    if (m_views) {
-        if (QWindow* panel = m_views->panel())
-            panel->hide();
-        if (QWindow* strips = m_views->strips())
-            strips->hide();
-    }
+    if (m_views)
+        for (QWindow* window : m_views->windows())
+            window->hide();
     QCoreApplication::quit();
 }
 

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include <QObject>
 
@@ -55,6 +56,9 @@ public:
     void togglePanel();
     void showPanel();
     void showStrips();
+    // Shows the window `id` of the window table (views/window_kind.h), made on first use,
+    // and hides the panel once that window has the focus.
+    void showWindow(std::string_view id);
     // The editor's "Back to Settings": shows the panel, then closes the editor.
     void openPanel();
     void applyPrefs();

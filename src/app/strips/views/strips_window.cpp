@@ -46,4 +46,22 @@ void StripsWindow::present()
     requestActivate();
 }
 
+namespace {
+
+std::unique_ptr<QQuickView> makeStripsWindow(const ShellViews::Setup& setup)
+{
+    auto window = std::make_unique<StripsWindow>();
+    loadView(*window, setup, "StripsView.qml", {"editor", "actions"});
+    return window;
+}
+
+} // namespace
+
+const WindowKind stripsWindowKind{
+    "strips",
+    "the editor's window",
+    makeStripsWindow,
+    [](QQuickView& window, const QRect&) { static_cast<StripsWindow&>(window).present(); },
+};
+
 } // namespace glimfen

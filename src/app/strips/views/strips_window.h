@@ -3,6 +3,8 @@
 
 #include <QQuickView>
 
+#include "app/views/window_kind.h"
+
 namespace glimfen {
 
 // The edge-strips window: titled "Edge Strips", closable only (fixed size, no minimise or
@@ -17,5 +19,9 @@ private:
     void fitContent();
     bool m_placed = false;
 };
+
+// The editor's row of the window table ("strips"): StripsView.qml over the models "editor"
+// and "actions".
+extern const WindowKind stripsWindowKind;
 
 } // namespace glimfen
