@@ -165,6 +165,10 @@ void AppShell::launch()
     m_actions->onUpdates = afterClick(checkForUpdates);
     m_actions->onQuit = afterClick([this] { quit(); });
     m_actions->onOpenPanel = afterClick([this] { openPanel(); });
+    // Any other window of the table, by its id.
+    m_actions->onOpen = [self, afterClick](const QString& id) {
+        afterClick([self, id] { self->showWindow(id.toStdString()); })();
+    };
     if (gnomeExtensionOffered())
         // The panel goes first: the extension's program makes its windows while this
         // instance's close.
