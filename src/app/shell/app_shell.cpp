@@ -15,20 +15,21 @@
 #include <QWindow>
 
 #include "app/look/appearance.h"
-#include "app/shell/control_service.h"
 #include "app/panel/panel_actions.h"
-#include "app/updates/desktop_notifier.h"
 #include "app/panel/panel_model.h"
 #include "app/saver_install/saver_installer.h"
-#include "app/strips/strips_model.h"
+#include "app/shell/control_service.h"
+#include "app/shell/program_windows.h"
 #include "app/shell/shell_adapters.h"
 #include "app/shell/shell_log.h"
 #include "app/shell/tray.h"
 #include "app/shell/update_calls.h"
-#include "app/views/views_library.h"
 #include "app/shell/window_icon.h"
-#include "app/updates/update_feed.h"
+#include "app/strips/strips_model.h"
 #include "app/updates/checks/updates_library.h"
+#include "app/updates/desktop_notifier.h"
+#include "app/updates/update_feed.h"
+#include "app/views/views_library.h"
 #include "base/program_library.h"
 #include "base/resident_pages.h"
 #include "desktop/desktop_controller.h"
@@ -119,16 +120,12 @@ void AppShell::launch()
     // A window opened from the panel takes the focus from it before the panel goes (see
     // afterFocusLeaves).
     auto checkForUpdates = [self] {
-        useWindowIcon();
-        runUpdates(checkForUpdatesEntry);
         if (self)
-            self->hidePanelAfterHandover();
+            self->showWindow(updatesWindowId);
     };
     auto installSaver = [self] {
-        useWindowIcon();
-        SaverInstaller::installAndShow();
         if (self)
-            self->hidePanelAfterHandover();
+            self->showWindow(saverWindowId);
     };
     // The panel's rows act once the click that chose them has been delivered: the panel
     // is not hidden (its surface unmapped) inside its own pointer event.
@@ -413,8 +410,9 @@ void AppShell::showStrips()
 
 void AppShell::showWindow(std::string_view id)
 {
-    if (ShellViews* v = views())
-        v->show(id);
+    if (!openProgramWindow(id))
+        if (ShellViews* v = views())
+            v->show(id);
     hidePanelAfterHandover();
 }
 

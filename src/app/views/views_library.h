@@ -1,7 +1,8 @@
 #pragma once
-// The panel's and the editor's views as the program loads them: a library of its own
-// (glimfen-desktop-views.so), opened when the panel or the editor is first shown, so a run
-// where nobody opens them never maps Qt Quick. It finds the shell's symbols in the program.
+// The windows drawn with Qt Quick (the window table, window_kind.h) as the program loads
+// them: a library of its own (glimfen-desktop-views.so), opened when one is first shown, so
+// a run where nobody opens one never maps Qt Quick. It finds the shell's symbols in the
+// program.
 
 #include <memory>
 

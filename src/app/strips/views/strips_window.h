@@ -8,7 +8,7 @@
 namespace glimfen {
 
 // The edge-strips window: titled "Edge Strips", closable only (fixed size, no minimise or
-// maximise); hidden when closed, and released by the views after a while (shell_views.h).
+// maximise); hidden when closed, and released by the views after a while (views/shell_views.h).
 class StripsWindow final : public QQuickView {
 public:
     StripsWindow();
