@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/updates/appcast.h"
+#include "app/updates/checks/appcast.h"
 #include "updates_fixture.h"
 
 namespace glimfen::test {

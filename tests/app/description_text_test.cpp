@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-#include "app/updates/description_text.h"
+#include "app/updates/checks/description_text.h"
 
 using namespace glimfen;
 

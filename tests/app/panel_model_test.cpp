@@ -19,13 +19,13 @@
 #include <QTest>
 
 #include "app/panel/autostart_entry.h"
-#include "app/look/brand_colours.h"
-#include "app/look/symbol_provider.h"
+#include "app/look/views/brand_colours.h"
+#include "app/look/views/symbol_provider.h"
 #include "app/panel/panel_actions.h"
 #include "app/panel/panel_model.h"
 #include "app/panel/still_reasons.h"
-#include "app/panel/thumbnails.h"
-#include "app/panel/tile_picture.h"
+#include "app/panel/views/thumbnails.h"
+#include "app/panel/views/tile_picture.h"
 #include "desktop/x11/icon_windows.h"
 #include "engine/catalogue.h"
 #include "feed_server.h"

@@ -8,7 +8,7 @@
 
 #include "app/look/appearance.h"
 #include "app/look/brand.h"
-#include "app/panel/panel_window.h"
+#include "app/panel/views/panel_window.h"
 
 using namespace glimfen;
 

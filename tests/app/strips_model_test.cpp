@@ -13,10 +13,10 @@
 #include <QTemporaryDir>
 
 #include "app/look/brand.h"
-#include "app/look/brand_colours.h"
-#include "app/look/symbol_provider.h"
+#include "app/look/views/brand_colours.h"
+#include "app/look/views/symbol_provider.h"
 #include "app/panel/panel_actions.h"
-#include "app/strips/screen_tile.h"
+#include "app/strips/views/screen_tile.h"
 #include "app/strips/strips_model.h"
 #include "settings/defaults_store.h"
 #include "settings/prefs.h"

@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "feed_server.h"
-#include "app/updates/update_state.h"
-#include "app/updates/updates.h"
+#include "app/updates/checks/update_state.h"
+#include "app/updates/checks/updates.h"
 #include "settings/defaults_store.h"
 
 // Readable test failures.

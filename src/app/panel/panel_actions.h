@@ -23,6 +23,7 @@ class PanelActions : public QObject {
 
 public:
     std::function<void()> onStrips, onSaver, onUpdates, onQuit, onOpenPanel, onGnomeExtension, onPlasmaWallpaper;
+    std::function<void(const QString& window)> onOpen;
     bool saverAvailable() const { return bool(onSaver); }
     bool gnomeExtensionOffered() const { return bool(onGnomeExtension); }
     bool plasmaWallpaperOffered() const { return m_plasmaOffered && onPlasmaWallpaper; }
@@ -45,6 +46,12 @@ public:
     Q_INVOKABLE void usePlasmaWallpaper() { run(onPlasmaWallpaper); }
     // The editor's "Back to Settings".
     Q_INVOKABLE void openPanel() { run(onOpenPanel); }
+    // Any window of the app's window table by its id ("strips").
+    Q_INVOKABLE void open(const QString& window)
+    {
+        if (onOpen)
+            onOpen(window);
+    }
 
 Q_SIGNALS:
     void plasmaChanged();

@@ -1,40 +1,37 @@
 #include "app/shell/app_shell.h"
 
-#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
-#include <QIcon>
-#include <QImage>
-#include <QPainter>
 #include <QLoggingCategory>
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
-#include <QSvgRenderer>
-#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
 #include "app/look/appearance.h"
-#include "app/panel/autostart_entry.h"
-#include "app/shell/control_service.h"
 #include "app/panel/panel_actions.h"
-#include "app/updates/desktop_notifier.h"
 #include "app/panel/panel_model.h"
 #include "app/saver_install/saver_installer.h"
-#include "app/panel/still_reasons.h"
-#include "app/strips/strips_model.h"
+#include "app/shell/control_service.h"
+#include "app/shell/program_windows.h"
+#include "app/shell/shell_adapters.h"
+#include "app/shell/shell_log.h"
 #include "app/shell/tray.h"
-#include "app/shell/views_library.h"
+#include "app/shell/update_calls.h"
+#include "app/shell/window_icon.h"
+#include "app/strips/strips_model.h"
+#include "app/updates/checks/updates_library.h"
+#include "app/updates/desktop_notifier.h"
 #include "app/updates/update_feed.h"
-#include "app/updates/updates_library.h"
+#include "app/views/views_library.h"
 #include "base/program_library.h"
 #include "base/resident_pages.h"
-#include "base/resource_path.h"
 #include "desktop/desktop_controller.h"
 #include "desktop/desktop_platform.h"
 #include "desktop/gnome/gnome_extension.h"
@@ -42,78 +39,12 @@
 #include "desktop/shared_prefs.h"
 #include "settings/defaults_store.h"
 #include "settings/prefs.h"
-#include "base/stop_signals.h"
 
 Q_LOGGING_CATEGORY(glimfenShell, "glimfen.shell", QtInfoMsg)
 
 namespace glimfen {
 
 namespace {
-
-// Calls an entry of the update checks' library, opened on first use.
-void runUpdates(const char* entry)
-{
-    std::string why;
-    if (void* call = base::programLibraryEntry(updatesLibraryFile, entry, &why))
-        reinterpret_cast<UpdatesEntry>(call)();
-    else
-        qCWarning(glimfenShell, "updates cannot be checked: %s", why.c_str());
-}
-
-// The windows' icon, drawn here from the copy among the program's resources (the icon
-// theme's is the same picture). A QIcon of an SVG file, the theme's included, needs Qt's SVG
-// icon plugin (a package of its own on Debian 13); without it Qt reads the file's format by
-// trying every image plugin it has, loading Qt Pdf and Qt Network for nothing, and shows
-// no icon.
-QIcon drawnWindowIcon()
-{
-    QIcon icon;
-    QSvgRenderer svg(QString::fromStdString(base::findResource("icons/glimfen-desktop.svg")));
-    if (!svg.isValid())
-        return icon;
-    for (int px : {16, 24, 32, 48, 64, 128, 256}) {
-        QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        svg.render(&painter);
-        painter.end();
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
-}
-
-// Sets the windows' icon before the first window that shows one is made: the panel, the
-// editor, the update checks' and the saver installer's windows (the desktop windows show
-// none). Drawing it at start would keep about 1 MB of pages and pixmaps for a program
-// whose user may never open a window.
-void useWindowIcon()
-{
-    if (QGuiApplication::windowIcon().isNull())
-        QGuiApplication::setWindowIcon(drawnWindowIcon());
-}
-
-// The desktop cannot run here: said on stderr, and as a desktop notification where no
-// window of ours could show it.
-int refuse(const DesktopRefusal& refusal)
-{
-    fprintf(stderr, "glimfen-desktop: %s\n", refusal.text.toUtf8().constData());
-    if (refusal.notify)
-        DesktopNotifier(QDBusConnection::sessionBus())
-            .announceAndWait(QStringLiteral("Glimfen Desktop"), refusal.text, 5000);
-    return 1;
-}
-
-// The instance another program starts (GNOME Shell's extension) claims the control name
-// within a few seconds.
-bool waitForInstance()
-{
-    for (int i = 0; i < 100; ++i) {
-        if (instanceRunning())
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
 
 // GNOME's and Plasma's sessions, whose own screen savers never run XScreenSaver's modes.
 bool desktopHasOwnSaver()
@@ -122,26 +53,8 @@ bool desktopHasOwnSaver()
     return names.contains("GNOME") || names.contains("KDE");
 }
 
-// Started by GNOME Shell's extension, the program starts at login while the extension is
-// enabled: the switch is the extension's own state (a login entry would start a second
-// instance, which hands over and ends). Off disables the extension, which ends this
-// program, and removes a login entry left from before.
-class GnomeExtensionLogin final : public LoginItem {
-public:
-    explicit GnomeExtensionLogin(const QString& program) : m_entry(program) {}
-    bool enabled() const override { return gnomeExtensionState(QDBusConnection::sessionBus()).enabled; }
-    bool enable(QString* why) override { return enableGnomeExtension(QDBusConnection::sessionBus(), why); }
-    bool disable(QString* why) override
-    {
-        QString entryWhy;
-        if (!m_entry.disable(&entryWhy))
-            qCWarning(glimfenShell, "the login entry could not be removed: %s", qPrintable(entryWhy));
-        return disableGnomeExtension(QDBusConnection::sessionBus(), why);
-    }
-
-private:
-    AutostartEntry m_entry;
-};
+// The edge-strips editor's row of the window table (strips/views/strips_window.h).
+constexpr std::string_view stripsId = "strips";
 
 // The light or dark look of the windows (the views' library picks the controls' style).
 void applyAppearance(bool dark)
@@ -150,68 +63,6 @@ void applyAppearance(bool dark)
 }
 
 } // namespace
-
-// The panel's view of the desktops.
-class ShellDesktop final : public PanelDesktop {
-public:
-    explicit ShellDesktop(DesktopController& controller) : m_controller(controller) {}
-    void applyPrefs() override { m_controller.applyPrefs(); }
-    void updateRunning() override { m_controller.updateRunning(); }
-    // On Plasma: what plasmashell shows.
-    const PlasmaWallpaper* plasma = nullptr;
-    QStringList stillReasons() override
-    {
-        if (plasma && plasma->state() == PlasmaWallpaper::State::theirs)
-            return {QStringLiteral("Plasma shows its own wallpaper: \u201cUse as Plasma wallpaper\u201d below shows "
-                                   "Glimfen Desktop there")};
-        if (plasma && plasma->state() == PlasmaWallpaper::State::noShell)
-            return {QStringLiteral("Plasma\u2019s shell does not answer (%1): Glimfen Desktop shows once it is "
-                                   "Plasma\u2019s wallpaper").arg(plasma->error())};
-        if (!m_controller.drawnBy().isEmpty()) {
-            // The plugin's own word when it cannot draw (a shader file missing, no GL).
-            const QString plugin = plasmaWallpaperStatus();
-            if (!plugin.isEmpty() && plugin != QLatin1String("running"))
-                return {plugin};
-            return {m_controller.drawnBy()};
-        }
-        QStringList lines = stillReasonLines(m_controller);
-        if (!m_controller.hostNote().isEmpty())
-            lines.append(m_controller.hostNote());
-        return lines;
-    }
-
-private:
-    DesktopController& m_controller;
-};
-
-// The editor's view of the screens and the desktop windows.
-class ShellStrips final : public StripsDesktop {
-public:
-    explicit ShellStrips(DesktopController& controller) : m_controller(controller) {}
-    std::vector<Screen> screens() override
-    {
-        std::vector<Screen> out;
-        for (const ScreenInfo& s : m_controller.screens())
-            out.push_back({s.stableID, s.displayID, s.frame});
-        return out;
-    }
-    std::optional<GlobalPoint> pointer() override { return m_controller.pointer(); }
-    std::vector<std::uint32_t> windowScreens() override
-    {
-        std::vector<std::uint32_t> out;
-        for (const auto& w : m_controller.windows())
-            out.push_back(w->screenID());
-        return out;
-    }
-    void setWindowStrips(std::size_t window, const EdgeStrips& strips) override
-    {
-        if (window < m_controller.windows().size())
-            m_controller.windows()[window]->setStrips(strips);
-    }
-
-private:
-    DesktopController& m_controller;
-};
 
 AppShell::AppShell(ControlService& control, Options options, DesktopPlatform platform)
     : m_control(control), m_options(options)
@@ -228,7 +79,7 @@ AppShell::AppShell(ControlService& control, Options options, DesktopPlatform pla
         showPanel();
     };
     m_control.onShowStrips = [this] {
-        const QWindow* strips = m_views ? m_views->strips() : nullptr;
+        const QWindow* strips = m_views ? m_views->window(stripsId) : nullptr;
         if (strips && strips->isVisible() && strips->isActive() && !panelVisible())
             return;
         qCInfo(glimfenShell, "started again: showing the edge strips");
@@ -241,10 +92,8 @@ AppShell::AppShell(ControlService& control, Options options, DesktopPlatform pla
 PanelModel& AppShell::panelModel()
 {
     if (!m_panelModel)
-        m_panelModel = std::make_unique<PanelModel>(
-            Prefs::shared(), *m_desktop,
-            desktopFromExtension() ? std::make_unique<GnomeExtensionLogin>(QCoreApplication::applicationFilePath())
-                                   : autostartLoginItem(QCoreApplication::applicationFilePath()));
+        m_panelModel = std::make_unique<PanelModel>(Prefs::shared(), *m_desktop,
+                                                    shellLoginItem(QCoreApplication::applicationFilePath()));
     return *m_panelModel;
 }
 
@@ -271,16 +120,12 @@ void AppShell::launch()
     // A window opened from the panel takes the focus from it before the panel goes (see
     // afterFocusLeaves).
     auto checkForUpdates = [self] {
-        useWindowIcon();
-        runUpdates(checkForUpdatesEntry);
         if (self)
-            self->hidePanelAfterHandover();
+            self->showWindow(updatesWindowId);
     };
     auto installSaver = [self] {
-        useWindowIcon();
-        SaverInstaller::installAndShow();
         if (self)
-            self->hidePanelAfterHandover();
+            self->showWindow(saverWindowId);
     };
     // The panel's rows act once the click that chose them has been delivered: the panel
     // is not hidden (its surface unmapped) inside its own pointer event.
@@ -317,6 +162,10 @@ void AppShell::launch()
     m_actions->onUpdates = afterClick(checkForUpdates);
     m_actions->onQuit = afterClick([this] { quit(); });
     m_actions->onOpenPanel = afterClick([this] { openPanel(); });
+    // Any other window of the table, by its id.
+    m_actions->onOpen = [self, afterClick](const QString& id) {
+        afterClick([self, id] { self->showWindow(id.toStdString()); })();
+    };
     if (gnomeExtensionOffered())
         // The panel goes first: the extension's program makes its windows while this
         // instance's close.
@@ -442,9 +291,16 @@ ShellViews* AppShell::views()
         return nullptr;
     }
     ShellViews::Setup setup;
-    setup.panel = &panelModel();
-    setup.strips = [this]() -> StripsModel& { return stripsModel(); };
-    setup.actions = m_actions.get();
+    // The objects the windows' views take, by the names of their properties.
+    setup.model = [this](std::string_view name) -> QObject* {
+        if (name == "panel")
+            return &panelModel();
+        if (name == "editor")
+            return &stripsModel();
+        if (name == "actions")
+            return m_actions.get();
+        return nullptr;
+    };
     setup.dark = m_dark;
     setup.onQuit = [this] { quit(); };
     setup.onReleased = [before] {
@@ -470,7 +326,7 @@ void AppShell::togglePanel()
     }
     // The click on the tray icon took the focus from the open panel, which hid itself:
     // that click meant "close".
-    if (m_views && m_views->panelJustHidByFocusLoss())
+    if (m_views && m_views->justHidByFocusLoss(ShellViews::panelId))
         return;
     showPanel();
 }
@@ -484,7 +340,7 @@ void AppShell::showPanel()
     ShellViews* v = views();
     if (!v)
         return;
-    const QWindow& panel = v->makePanel();
+    const QWindow& panel = *v->make(ShellViews::panelId);
     QRect anchor = m_tray ? m_tray->geometry() : QRect();
     if ((!anchor.isValid() || anchor.isEmpty()) && gnomeSession() && QGuiApplication::primaryScreen()) {
         // GNOME shows no tray icon: the panel opens where its status menus do, below the top
@@ -502,7 +358,7 @@ void AppShell::showPanel()
         else
             anchor = QRect(QCursor::pos(), QSize(1, 1));
     }
-    v->showPanelAt(anchor);
+    v->show(ShellViews::panelId, anchor);
 }
 
 void AppShell::hidePanel()
@@ -549,14 +405,20 @@ void AppShell::hidePanelAfterHandover()
 void AppShell::showStrips()
 {
     stripsModel().refreshScreens();
-    if (ShellViews* v = views())
-        v->presentStrips();
+    showWindow(stripsId);
+}
+
+void AppShell::showWindow(std::string_view id)
+{
+    if (!openProgramWindow(id))
+        if (ShellViews* v = views())
+            v->show(id);
     hidePanelAfterHandover();
 }
 
 void AppShell::openPanel()
 {
-    QPointer<QWindow> strips = m_views ? m_views->strips() : nullptr;
+    QPointer<QWindow> strips = m_views ? m_views->window(stripsId) : nullptr;
     if (!panelVisible())
         showPanel();
     afterFocusLeaves(strips, [strips] {
@@ -576,90 +438,10 @@ void AppShell::applyPrefs()
 void AppShell::quit()
 {
     DefaultsStore::flushAll();
-    if (m_views) {
-        if (QWindow* panel = m_views->panel())
-            panel->hide();
-        if (QWindow* strips = m_views->strips())
-            strips->hide();
-    }
+    if (m_views)
+        for (QWindow* window : m_views->windows())
+            window->hide();
     QCoreApplication::quit();
-}
-
-int runDesktop(int argc, char** argv, AppShell::Options options)
-{
-    // The desktop host for this session, and Qt's platform to match.
-    prepareDesktopPlatform();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("glimfen-desktop"));
-    QApplication::setDesktopFileName(QStringLiteral("glimfen-desktop"));
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    // GNOME Shell's extension starts the desktop here: wait for the instance it starts.
-    // A plain start (the login entry) then ends; one asking for the panel or the editor
-    // hands over below, as on other desktops.
-    if (desktopRunsInExtension()) {
-        // Quit from the panel, the extension stays enabled but starts nothing again until
-        // it is next enabled: started from the menu, the program has it do that now.
-        if (!instanceRunning() && gnomeExtensionRetired(QDBusConnection::sessionBus())) {
-            QString why;
-            qInfo("glimfen-desktop: the GNOME Shell extension had let the program go: it starts it again");
-            if (!restartGnomeExtension(QDBusConnection::sessionBus(), &why))
-                qWarning("glimfen-desktop: GNOME Shell did not restart the extension: %s", qPrintable(why));
-        }
-        if (!waitForInstance()) {
-            fprintf(stderr, "glimfen-desktop: the GNOME Shell extension runs Glimfen Desktop in this session, but "
-                            "its instance did not start\n");
-            return 1;
-        }
-        if (!options.openPanel && !options.openStrips) {
-            qInfo("glimfen-desktop: the GNOME Shell extension runs the desktop in this session");
-            return 0;
-        }
-    }
-
-    ControlService control;
-    ControlService::Claim claim = control.claim();
-    if (claim == ControlService::Claim::running && desktopFromExtension() && callRunningInstance("Quit")) {
-        qInfo("glimfen-desktop: taking over from the instance that ran through XWayland");
-        for (int i = 0; i < 50 && instanceRunning(); ++i)
-            QThread::msleep(100);
-        claim = control.claim();
-    }
-    switch (claim) {
-    case ControlService::Claim::running: {
-        QString why;
-        const char* method = options.openStrips ? "ShowStrips" : "ShowPanel";
-        if (callRunningInstance(method, &why))
-            return 0;
-        if (!QDBusConnection::sessionBus().isConnected()) {
-            qInfo("glimfen-desktop: already running");
-            return 0;
-        }
-        qWarning("glimfen-desktop: another instance holds the name but does not answer (%s)", qPrintable(why));
-        return 1;
-    }
-    case ControlService::Claim::noBusLock:
-        qInfo("glimfen-desktop: no session bus: later starts cannot reach this one");
-        break;
-    case ControlService::Claim::claimed:
-        break;
-    }
-
-    DesktopRefusal refusal;
-    std::optional<DesktopPlatform> platform = makeDesktopPlatform({options.webRenderer}, &refusal);
-    if (!platform)
-        return refuse(refusal);
-
-    int code = 0;
-    {
-        AppShell shell(control, options, std::move(*platform));
-        shell.launch();
-        base::quitOnStopSignals(DefaultsStore::flushAll);
-        code = app.exec();
-        DefaultsStore::flushAll();
-    }
-    DefaultsStore::flushAll();
-    return code;
 }
 
 } // namespace glimfen

@@ -8,13 +8,15 @@
 // decides what runs and refreshes the installed screen saver; then a one-shot
 // "openOnLaunch" request, 1.0 s later.
 //
-// The panel's and the editor's windows, each with its QML engine, are made when first
-// shown, by the views' library (views_library.h), which is opened then: a run where
-// nobody opens them never maps Qt Quick. Closed for half a minute, they are released
-// (shell_views.h); the models stay.
+// The windows drawn with Qt Quick (the panel, the editor: the window table,
+// views/window_kind.h), each with its QML engine, are made when first shown, by the views'
+// library (views/views_library.h), which is opened then: a run where nobody opens them
+// never maps Qt Quick. Closed for half a minute, they are released (views/shell_views.h);
+// the models stay.
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include <QObject>
 
@@ -55,6 +57,10 @@ public:
     void togglePanel();
     void showPanel();
     void showStrips();
+    // Shows the window `id`: one the program makes (program_windows.h), or one of the views'
+    // window table (views/window_kind.h), made on first use; then hides the panel once that
+    // window has the focus.
+    void showWindow(std::string_view id);
     // The editor's "Back to Settings": shows the panel, then closes the editor.
     void openPanel();
     void applyPrefs();
@@ -98,8 +104,5 @@ private:
     bool m_plasmaAccepted = false; // the panel's offer was taken in this run
     bool m_viewsTried = false;
 };
-
-// The desktop program: one instance per session, the shell, the event loop.
-int runDesktop(int argc, char** argv, AppShell::Options options);
 
 } // namespace glimfen

@@ -9,7 +9,7 @@
 
 #include <QCoreApplication>
 
-#include "app/shell/app_shell.h"
+#include "app/shell/run_desktop.h"
 #include "app/shell/control_service.h"
 #include "app/updates/update_feed.h"
 #include "settings/defaults_command.h"

@@ -12,7 +12,7 @@
 
 class QDBusPendingCallWatcher;
 
-#include "app/updates/updates.h"
+#include "app/updates/checks/updates.h"
 
 namespace glimfen {
 

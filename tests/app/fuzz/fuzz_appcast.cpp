@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "app/updates/appcast.h"
+#include "app/updates/checks/appcast.h"
 
 using glimfen::Version;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/updates/description_text.h"
+#include "app/updates/checks/description_text.h"
 
 using namespace glimfen;
 

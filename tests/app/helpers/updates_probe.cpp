@@ -12,7 +12,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "app/updates/updates.h"
+#include "app/updates/checks/updates.h"
 #include "base/stop_signals.h"
 #include "settings/defaults_store.h"
 

@@ -1,4 +1,4 @@
-#include "app/updates/update_state.h"
+#include "app/updates/checks/update_state.h"
 
 #include <cerrno>
 #include <cstdlib>

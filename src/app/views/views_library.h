@@ -1,11 +1,12 @@
 #pragma once
-// The panel's and the editor's views as the program loads them: a library of its own
-// (glimfen-desktop-views.so), opened when the panel or the editor is first shown, so a run
-// where nobody opens them never maps Qt Quick. It finds the shell's symbols in the program.
+// The windows drawn with Qt Quick (the window table, window_kind.h) as the program loads
+// them: a library of its own (glimfen-desktop-views.so), opened when one is first shown, so
+// a run where nobody opens one never maps Qt Quick. It finds the shell's symbols in the
+// program.
 
 #include <memory>
 
-#include "app/shell/shell_views.h"
+#include "app/views/shell_views.h"
 
 namespace glimfen {
 

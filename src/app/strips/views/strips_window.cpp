@@ -1,4 +1,4 @@
-#include "app/strips/strips_window.h"
+#include "app/strips/views/strips_window.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -45,5 +45,23 @@ void StripsWindow::present()
     raise();
     requestActivate();
 }
+
+namespace {
+
+std::unique_ptr<QQuickView> makeStripsWindow(const ShellViews::Setup& setup)
+{
+    auto window = std::make_unique<StripsWindow>();
+    loadView(*window, setup, "StripsView.qml", {"editor", "actions"});
+    return window;
+}
+
+} // namespace
+
+const WindowKind stripsWindowKind{
+    "strips",
+    "the editor's window",
+    makeStripsWindow,
+    [](QQuickView& window, const QRect&) { static_cast<StripsWindow&>(window).present(); },
+};
 
 } // namespace glimfen

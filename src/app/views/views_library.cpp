@@ -1,5 +1,5 @@
-// The views' library: its one entry point (app/shell/views_library.h).
-#include "app/shell/views_library.h"
+// The views' library: its one entry point (app/views/views_library.h).
+#include "app/views/views_library.h"
 
 #include <type_traits>
 

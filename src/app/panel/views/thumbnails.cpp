@@ -1,4 +1,4 @@
-#include "app/panel/thumbnails.h"
+#include "app/panel/views/thumbnails.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "app/updates/appcast.h"
+#include "app/updates/checks/appcast.h"
 
 #include <QXmlStreamReader>
 

@@ -12,6 +12,8 @@
 #include <QQuickView>
 #include <QRect>
 
+#include "app/views/window_kind.h"
+
 namespace glimfen {
 
 // Where a window of `size` goes for an anchor (the tray icon's rectangle, or a 1 × 1
@@ -45,5 +47,9 @@ private:
     QElapsedTimer m_showing;  // from showAt() to the first frame on the screen
     std::optional<quint64> m_escapeReleased; // the time stamp of Esc's last release
 };
+
+// The panel's row of the window table ("panel"): PanelView.qml over the models "panel" and
+// "actions", shown at the anchor; its style tiles' pictures go with it.
+extern const WindowKind panelWindowKind;
 
 } // namespace glimfen

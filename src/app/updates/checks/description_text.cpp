@@ -1,4 +1,4 @@
-#include "app/updates/description_text.h"
+#include "app/updates/checks/description_text.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "app/strips/screen_tile.h"
+#include "app/strips/views/screen_tile.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,9 +1,9 @@
 // The update checks' library: its entry points (app/updates/updates_library.h).
-#include "app/updates/updates_library.h"
+#include "app/updates/checks/updates_library.h"
 
 #include <type_traits>
 
-#include "app/updates/updates.h"
+#include "app/updates/checks/updates.h"
 
 extern "C" __attribute__((visibility("default"))) void glimfen_check_for_updates()
 {

@@ -1,4 +1,4 @@
-#include "app/look/symbol_provider.h"
+#include "app/look/views/symbol_provider.h"
 
 #include <QQmlEngine>
 

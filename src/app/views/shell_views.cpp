@@ -1,4 +1,4 @@
-#include "app/shell/shell_views.h"
+#include "app/views/shell_views.h"
 
 #include <algorithm>
 #include <memory>
@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QQuickItem>
+#include <QQuickView>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -22,14 +23,9 @@
 #include <QUrl>
 #include <QVariant>
 
-#include "app/look/brand_colours.h"
-#include "app/look/symbol_provider.h"
-#include "app/panel/panel_actions.h"
-#include "app/panel/panel_model.h"
-#include "app/panel/panel_window.h"
-#include "app/panel/thumbnails.h"
-#include "app/strips/strips_model.h"
-#include "app/strips/strips_window.h"
+#include "app/look/views/brand_colours.h"
+#include "app/look/views/symbol_provider.h"
+#include "app/views/window_kind.h"
 
 Q_LOGGING_CATEGORY(glimfenViews, "glimfen.views", QtInfoMsg)
 // Off unless asked for: where each named control of a shown window is, for the end-to-end
@@ -100,12 +96,12 @@ class QuickViews final : public ShellViews {
 public:
     explicit QuickViews(const Setup& setup) : m_setup(setup), m_brand(setup.dark)
     {
-        // The panel and the editor are drawn by Qt Quick's software renderer: no GL
-        // context of their own (tens of megabytes on a software driver), nothing of the
-        // driver's left behind when they are released, and they show where OpenGL does
-        // not run. The choice holds for every Qt Quick window of the process: once a web
-        // page's window exists, the views draw as it does. QT_QUICK_BACKEND, when set (the
-        // desktop sets it where it has no GL context), chooses.
+        // The windows are drawn by Qt Quick's software renderer: no GL context of their
+        // own (tens of megabytes on a software driver), nothing of the driver's left behind
+        // when they are released, and they show where OpenGL does not run. The choice holds
+        // for every Qt Quick window of the process: once a web page's window exists, the
+        // views draw as it does. QT_QUICK_BACKEND, when set (the desktop sets it where it has
+        // no GL context), chooses.
         const QByteArray backend = qgetenv("QT_QUICK_BACKEND");
         if (backend.isEmpty() && !quickWindowsExist()) {
             QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
@@ -115,65 +111,84 @@ public:
         }
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
         BrandColours::provide(&m_brand);
-        for (QTimer* timer : {&m_panelRelease, &m_stripsRelease}) {
-            timer->setSingleShot(true);
-            timer->setInterval(releaseAfterMs);
-            QObject::connect(timer, &QTimer::timeout, [this] { releaseClosed(); });
+        for (const WindowKind* kind : windowTable()) {
+            auto slot = std::make_unique<Slot>();
+            slot->kind = kind;
+            slot->release.setSingleShot(true);
+            slot->release.setInterval(releaseAfterMs);
+            QObject::connect(&slot->release, &QTimer::timeout, [this] { releaseClosed(); });
+            m_slots.push_back(std::move(slot));
         }
     }
     ~QuickViews() override
     {
-        m_panelRelease.stop();
-        m_stripsRelease.stop();
-        m_panel.reset();
-        m_strips.reset();
+        for (auto& slot : m_slots)
+            slot->release.stop();
+        for (auto& slot : m_slots)
+            slot->window.reset();
         BrandColours::provide(nullptr);
     }
 
-    QWindow* panel() const override { return m_panel.get(); }
-    QWindow* strips() const override { return m_strips.get(); }
-
-    QWindow& makePanel() override
+    QWindow* window(std::string_view id) const override
     {
-        if (!m_panel) {
-            m_panel = std::make_unique<PanelWindow>();
-            m_panel->onQuit = m_setup.onQuit;
-            prepareEngine(*m_panel->engine());
-            m_panel->setInitialProperties(
-                {{QStringLiteral("panel"), QVariant::fromValue<QObject*>(m_setup.panel)},
-                 {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_setup.actions)}});
-            m_panel->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/PanelView.qml")));
-            releaseWhenClosed(*m_panel, m_panelRelease);
-            logItemsOnFrames(*m_panel);
-        }
-        return *m_panel;
+        const Slot* slot = find(id);
+        return slot ? slot->window.get() : nullptr;
     }
 
-    void showPanelAt(const QRect& anchor) override
+    QWindow* make(std::string_view id) override
     {
-        makePanel();
-        m_panel->showAt(anchor);
+        Slot* slot = find(id);
+        if (!slot)
+            return nullptr;
+        if (!slot->window) {
+            slot->window = slot->kind->make(m_setup);
+            releaseWhenClosed(*slot->window, slot->release);
+            logItemsOnFrames(*slot->window);
+        }
+        return slot->window.get();
     }
 
-    bool panelJustHidByFocusLoss() const override { return m_panel && m_panel->justHidByFocusLoss(); }
-
-    void presentStrips() override
+    void show(std::string_view id, const QRect& anchor) override
     {
-        if (!m_strips) {
-            StripsModel& editor = m_setup.strips();
-            m_strips = std::make_unique<StripsWindow>();
-            prepareEngine(*m_strips->engine());
-            m_strips->setInitialProperties(
-                {{QStringLiteral("editor"), QVariant::fromValue<QObject*>(&editor)},
-                 {QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_setup.actions)}});
-            m_strips->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/StripsView.qml")));
-            releaseWhenClosed(*m_strips, m_stripsRelease);
-            logItemsOnFrames(*m_strips);
-        }
-        m_strips->present();
+        Slot* slot = find(id);
+        if (!slot)
+            return;
+        make(id);
+        slot->kind->show(*slot->window, anchor);
+    }
+
+    bool justHidByFocusLoss(std::string_view id) const override
+    {
+        const Slot* slot = find(id);
+        return slot && slot->window && slot->kind->justHidByFocusLoss &&
+               slot->kind->justHidByFocusLoss(*slot->window);
+    }
+
+    std::vector<QWindow*> windows() const override
+    {
+        std::vector<QWindow*> out;
+        for (const auto& slot : m_slots)
+            if (slot->window)
+                out.push_back(slot->window.get());
+        return out;
     }
 
 private:
+    struct Slot {
+        const WindowKind* kind = nullptr;
+        // Before the window: a window hides as it is destroyed, which would start its timer.
+        QTimer release;
+        std::unique_ptr<QQuickView> window;
+    };
+
+    Slot* find(std::string_view id) const
+    {
+        for (const auto& slot : m_slots)
+            if (id == slot->kind->id)
+                return slot.get();
+        return nullptr;
+    }
+
     // Released windows are made again when next shown. Only on the software renderer:
     // making a GL-drawn view again after releasing one crashed inside Mesa's software
     // driver, so with OpenGL (beside a web page drawn with it) they are kept.
@@ -192,38 +207,42 @@ private:
     void releaseClosed()
     {
         bool released = false;
-        if (m_panel && !m_panel->isVisible() && !m_panelRelease.isActive()) {
-            m_panel.reset();
-            // The style tiles' pictures go with the view that showed them.
-            Thumbnails::release();
-            released = true;
-            qCInfo(glimfenViews, "the panel's window was released");
-        }
-        if (m_strips && !m_strips->isVisible() && !m_stripsRelease.isActive()) {
-            m_strips.reset();
-            released = true;
-            qCInfo(glimfenViews, "the editor's window was released");
+        for (auto& slot : m_slots) {
+            if (slot->window && !slot->window->isVisible() && !slot->release.isActive()) {
+                slot->window.reset();
+                if (slot->kind->released)
+                    slot->kind->released();
+                released = true;
+                qCInfo(glimfenViews, "%s was released", slot->kind->logName);
+            }
         }
 #ifdef __GLIBC__
         // A QML engine frees many small blocks: hand the free pages back to the system.
         if (released)
             malloc_trim(0);
 #endif
-        if (released && !m_panel && !m_strips && m_setup.onReleased)
+        if (released && windows().empty() && m_setup.onReleased)
             m_setup.onReleased();
     }
 
     Setup m_setup;
     BrandColours m_brand;
     bool m_software = false; // drawn by Qt Quick's software renderer
-    // Before the windows: a window hides as it is destroyed, which would start its timer.
-    QTimer m_panelRelease;
-    QTimer m_stripsRelease;
-    std::unique_ptr<PanelWindow> m_panel;
-    std::unique_ptr<StripsWindow> m_strips;
+    std::vector<std::unique_ptr<Slot>> m_slots; // one per row of the window table
 };
 
 } // namespace
+
+void loadView(QQuickView& window, const ShellViews::Setup& setup, const char* qml,
+              std::initializer_list<const char*> properties)
+{
+    prepareEngine(*window.engine());
+    QVariantMap initial;
+    for (const char* name : properties)
+        initial.insert(QString::fromLatin1(name), QVariant::fromValue<QObject*>(setup.model(name)));
+    window.setInitialProperties(initial);
+    window.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Glimfen/") + QString::fromLatin1(qml)));
+}
 
 std::unique_ptr<ShellViews> makeShellViews(const ShellViews::Setup& setup)
 {

@@ -1,14 +1,14 @@
 #pragma once
-// The shell's models as QML types of the Glimfen module. The models live in the program
+// The panel's models as QML types of the Glimfen module. The models live in the program
 // (they work without Qt Quick); the views' library registers them here.
 
 #include <QObject>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 #include "app/panel/choice_list.h"
 #include "app/panel/panel_actions.h"
 #include "app/panel/panel_model.h"
-#include "app/strips/strips_model.h"
 
 namespace glimfen {
 
@@ -31,13 +31,6 @@ struct ChoiceListType {
     QML_FOREIGN(glimfen::ChoiceList)
     QML_NAMED_ELEMENT(ChoiceList)
     QML_UNCREATABLE("made by the panel model")
-};
-
-struct StripsModelType {
-    Q_GADGET
-    QML_FOREIGN(glimfen::StripsModel)
-    QML_NAMED_ELEMENT(StripsModel)
-    QML_UNCREATABLE("made by the shell")
 };
 
 } // namespace glimfen

@@ -41,7 +41,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/updates/appcast.h"
+#include "app/updates/checks/appcast.h"
 #include "app/updates/update_feed.h"
 
 class QNetworkAccessManager;

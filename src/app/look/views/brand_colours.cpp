@@ -1,4 +1,4 @@
-#include "app/look/brand_colours.h"
+#include "app/look/views/brand_colours.h"
 
 #include <QQmlEngine>
 

@@ -1,4 +1,4 @@
-#include "app/updates/updates.h"
+#include "app/updates/checks/updates.h"
 
 #include <QDBusConnection>
 #include <QDesktopServices>
@@ -12,9 +12,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/updates/description_text.h"
+#include "app/updates/checks/description_text.h"
 #include "app/updates/desktop_notifier.h"
-#include "app/updates/update_state.h"
+#include "app/updates/checks/update_state.h"
 #include "base/foreign_text.h"
 #include "settings/defaults_store.h"
 

@@ -1,4 +1,4 @@
-#include "app/panel/panel_window.h"
+#include "app/panel/views/panel_window.h"
 
 #include <algorithm>
 
@@ -7,6 +7,8 @@
 #include <QLoggingCategory>
 #include <QQuickItem>
 #include <QScreen>
+
+#include "app/panel/views/thumbnails.h"
 
 Q_LOGGING_CATEGORY(glimfenPanelTiming, "glimfen.panel.timing", QtWarningMsg)
 Q_LOGGING_CATEGORY(glimfenPanelFocus, "glimfen.panel.focus", QtWarningMsg)
@@ -134,5 +136,27 @@ bool PanelWindow::event(QEvent* event)
     }
     return QQuickView::event(event);
 }
+
+namespace {
+
+std::unique_ptr<QQuickView> makePanelWindow(const ShellViews::Setup& setup)
+{
+    auto window = std::make_unique<PanelWindow>();
+    window->onQuit = setup.onQuit;
+    loadView(*window, setup, "PanelView.qml", {"panel", "actions"});
+    return window;
+}
+
+} // namespace
+
+const WindowKind panelWindowKind{
+    "panel",
+    "the panel's window",
+    makePanelWindow,
+    [](QQuickView& window, const QRect& anchor) { static_cast<PanelWindow&>(window).showAt(anchor); },
+    [](const QQuickView& window) { return static_cast<const PanelWindow&>(window).justHidByFocusLoss(); },
+    // The style tiles' pictures go with the view that showed them.
+    [] { Thumbnails::release(); },
+};
 
 } // namespace glimfen

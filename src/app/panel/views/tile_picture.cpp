@@ -1,4 +1,4 @@
-#include "app/panel/tile_picture.h"
+#include "app/panel/views/tile_picture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
-#include "app/panel/thumbnails.h"
+#include "app/panel/views/thumbnails.h"
 
 namespace glimfen {
 
