@@ -127,7 +127,7 @@ def scenario_tray():
         if other:
             other.terminate()
         if p:
-            check(p.stop() == 0, "SIGTERM stops the program with 0")
+            check((rc := p.stop()) == 0, f"SIGTERM stops the program with 0: {rc}")
         tray.terminate()
 
 
@@ -147,7 +147,7 @@ def scenario_notray():
         check(len(windows("^Edge Strips$", visible=False)) == 1, "the editor window is reused")
         check(p.poll() is None and len(gt.desktop_windows()) == 1, "one instance remains")
     finally:
-        check(p.stop() == 0, "SIGTERM stops the program with 0")
+        check((rc := p.stop()) == 0, f"SIGTERM stops the program with 0: {rc}")
 
     # A one-shot request left in the settings: the editor, once; then nothing; then the panel.
     run(PROGRAM, "defaults", "write", "openOnLaunch", "strips")
@@ -285,7 +285,7 @@ def scenario_sni():
         # Below the pointer, moved up as far as the screen's bottom needs.
         check(x <= 700 <= x + w and y <= 405 <= y + h and y + h <= 1080, f"at the pointer ({x},{y} {w}x{h})")
     finally:
-        check(p.stop() == 0, "SIGTERM stops the program with 0")
+        check((rc := p.stop()) == 0, f"SIGTERM stops the program with 0: {rc}")
         if watcher:
             watcher.terminate()
 
@@ -388,7 +388,7 @@ def scenario_panel():
         run(PROGRAM, "--strips")
         check(wait_until(lambda: len(windows("^Edge Strips$")) == 1, 15), "and --strips a new editor")
     finally:
-        check(p.stop() == 0, "SIGTERM stops the program with 0")
+        check((rc := p.stop()) == 0, f"SIGTERM stops the program with 0: {rc}")
 
 
 def region_mean(x, y, w, h):
@@ -449,7 +449,7 @@ def scenario_strips():
         check(desktop_json() == before, "removing the selected monitor writes nothing")
         check(p.poll() is None, "the program runs on")
     finally:
-        check(p.stop() == 0, "SIGTERM stops the program with 0")
+        check((rc := p.stop()) == 0, f"SIGTERM stops the program with 0: {rc}")
 
 
 PLASMASHELL_TEMPLATE = '''
@@ -527,7 +527,7 @@ def scenario_plasma():
         check(wait_until(lambda: not panel_visible(), 5), "Esc closes the panel")
         gt.check_idle(p, seconds=5)
     finally:
-        check(p.stop() == 0, "SIGTERM stops the program with 0")
+        check((rc := p.stop()) == 0, f"SIGTERM stops the program with 0: {rc}")
         a11y.terminate()
 
     # Started again (a new login): plasmashell is asked at once, nothing is offered.
@@ -537,7 +537,7 @@ def scenario_plasma():
               "Plasma's desktops show our wallpaper plugin" in p.text(), "the next start sees the plugin chosen")
         check(not gt.desktop_windows(), "and makes no desktop window")
     finally:
-        check(p.stop() == 0, "SIGTERM stops the program with 0")
+        check((rc := p.stop()) == 0, f"SIGTERM stops the program with 0: {rc}")
         gt.stop_mock(shell)
 
     # Plasma 5 cannot load the plugin: there the program draws its own windows as before.
@@ -545,7 +545,7 @@ def scenario_plasma():
     try:
         check(wait_until(gt.windows_match_monitors, 15), "on Plasma 5 the program makes its desktop windows")
     finally:
-        check(p.stop() == 0, "SIGTERM stops the program with 0")
+        check((rc := p.stop()) == 0, f"SIGTERM stops the program with 0: {rc}")
 
 
 def control_calls(method, count, pace=0.0):
@@ -612,7 +612,7 @@ def scenario_flood():
               f"most of them are turned away ({p.text().count('showing the edge strips')} shown)")
         check(p.poll() is None, "the program runs on")
     finally:
-        check(p.stop() == 0, "SIGTERM stops the program with 0")
+        check((rc := p.stop()) == 0, f"SIGTERM stops the program with 0: {rc}")
 
 
 def scenario_small():

@@ -110,9 +110,11 @@ int runDesktop(int argc, char** argv, AppShell::Options options)
 
     int code = 0;
     {
+        // Before the windows are made: a stop signal while the program starts (a session
+        // ending at once) is then handled once the event loop runs, not the default kill.
+        base::quitOnStopSignals(DefaultsStore::flushAll);
         AppShell shell(control, options, std::move(*platform));
         shell.launch();
-        base::quitOnStopSignals(DefaultsStore::flushAll);
         code = app.exec();
         DefaultsStore::flushAll();
     }
