@@ -60,7 +60,8 @@ def shell_eval(js):
     out = run("gdbus", "call", "--session", "--timeout", "60", "-d", "org.gnome.Shell", "-o", "/org/gnome/Shell",
               "-m", "org.gnome.Shell.Eval", f"JSON.stringify({js})")
     m = re.match(r"\(true, ('.*'|\".*\")\)$", out.strip(), re.S)
-    check(m is not None, f"the shell evaluates {js!r}: {out!r}")
+    if m is None:  # quiet when it works: it is asked many times a second while waiting
+        gt.fail(f"the shell evaluates {js!r}: {out!r}")
     # GVariant text (a quoted string with Python's escapes) of Eval's JSON of our JSON text.
     return json.loads(json.loads(ast.literal_eval(m.group(1))))
 

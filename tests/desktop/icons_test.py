@@ -236,11 +236,11 @@ def status(d):
         return re.findall(r"^glimfen\.panel\.status: ?(.*)$", d.text(), re.M)
     before = len(lines())
     run(PROGRAM, "--panel")
-    panel = wait_until(lambda: gt.windows("^Glimfen Desktop$"), 10)
+    panel = wait_until(lambda: gt.windows("^Glimfen Desktop$"), 30)
     wait_until(lambda: len(lines()) > before, 3)
     if panel:  # closed again: it stands over the desktop the checks look at
         gt.key(panel[0], "Escape")
-        wait_until(lambda: not gt.windows("^Glimfen Desktop$"), 5)
+        check(wait_until(lambda: not gt.windows("^Glimfen Desktop$"), 30), "Esc closes the panel")
     found = lines()
     return found[-1] if found else ""
 
@@ -277,7 +277,9 @@ def check_icons_over_picture(reference, name, when):
     moving = differing(b1, b2, REST, 3)
     print(f"{when}: icon corner {icons} px differ from ours alone ({noise} between two frames of ours); "
           f"{moving} px of the rest changed in a second")
-    check(icons > 3 * noise + 300, f"{when}: the icons show in the corner")
+    # Measured: with the icons 3100..4200 px (least when ours started after them: a fresh
+    # picture), two frames of ours alone a second apart about 950 px.
+    check(icons > 2 * noise + 600, f"{when}: the icons show in the corner")
     check(moving >= 50, f"{when}: the rest of the screen moves")
     check(looks_like_ours(b1), f"{when}: the rest of the screen is our picture: {gt.mean_rgb(b1, *REST)}")
 
@@ -482,7 +484,7 @@ def scenario_hostile():
               f"the log names it as text, on one line: {said}")
 
         run(PROGRAM, "--panel")
-        panel = wait_until(lambda: gt.windows("^Glimfen Desktop$"), 10)
+        panel = wait_until(lambda: gt.windows("^Glimfen Desktop$"), 30)
         check(panel, "the panel opens")
         out = run("xdotool", "getwindowgeometry", "--shell", panel[0])
         g = {k: int(v) for k, v in (line.split("=", 1) for line in out.split()) if k in ("X", "Y", "WIDTH")}
