@@ -5,10 +5,11 @@
 # scripts/setup makes, on two private D-Bus buses that let both users in (the system bus
 # holds a python3-dbusmock logind, without which the shell does not start). Settings live
 # in a key file (no dconf service), so an extension can be enabled before the shell starts.
-#   usage: gnome_session.sh [--extension DIR | --installed DIR] [--monitor WxH] --program PROGRAM COMMAND [ARG...]
+#   usage: gnome_session.sh [--extension DIR | --installed DIR] [--monitor WxH] [--one-monitor] --program PROGRAM COMMAND [ARG...]
 #   --extension: install this extension folder for the shell's user and enable it
 #   --installed: install it, not enabled
 #   --monitor: the size of each of the two monitors (1280x720 unless given)
+#   --one-monitor: one monitor only
 #   --program: the folder of this program comes first on the shell's PATH (the extension
 #   starts it from there)
 # The command sees WAYLAND_DISPLAY, DISPLAY and XAUTHORITY (Xwayland), XDG_SESSION_TYPE,
@@ -26,12 +27,14 @@ extension=
 enable=
 program=
 monitor=1280x720
+monitors=2
 while [ $# -gt 0 ]; do
   case "$1" in
   --extension) extension=$2; enable=1; shift 2 ;;
   --installed) extension=$2; shift 2 ;;
   --program) program=$2; shift 2 ;;
   --monitor) monitor=$2; shift 2 ;;
+  --one-monitor) monitors=1; shift ;;
   *) break ;;
   esac
 done
@@ -103,7 +106,7 @@ env -i PATH="$(cd "$(dirname "$program")" && pwd):$PATH" HOME="$shell_home" XDG_
   XDG_CONFIG_HOME="$shell_home/config" XDG_DATA_HOME="$shell_home/data" XDG_SESSION_TYPE=wayland \
   DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
   GSETTINGS_BACKEND=keyfile QT_LOGGING_RULES="glimfen.desktop.frames.debug=true;glimfen.views.items.debug=true" \
-  "${as_test_user[@]}" gnome-shell --headless --wayland --virtual-monitor "$monitor" --virtual-monitor "$monitor" \
+  "${as_test_user[@]}" gnome-shell --headless --wayland $(for _ in $(seq "$monitors"); do echo --virtual-monitor "$monitor"; done) \
   --unsafe-mode >"$GLIMFEN_SHELL_LOG" 2>&1 &
 pids+=($!)
 
@@ -112,7 +115,7 @@ shell_eval() {
 }
 # Up once Eval answers and the start-up is over; it starts in the overview, which is then
 # hidden.
-up='Main.layoutManager.monitors.length === 2 && !Main.layoutManager._startingUp'
+up="Main.layoutManager.monitors.length === $monitors && !Main.layoutManager._startingUp"
 for _ in $(seq 120); do
   shell_eval "$up" | grep -q "'true'" && break
   sleep 0.5

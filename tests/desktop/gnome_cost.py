@@ -1,4 +1,4 @@
-"""What our picture costs GNOME Shell, on a private headless shell with two monitors (run by
+"""What our picture costs GNOME Shell, on a private headless shell (run by
 tests/gnome_session.sh with the extension enabled; software GL, as in a virtual machine).
 
 usage: gnome_cost.py PROGRAM [--settle S] [--seconds S]
@@ -50,7 +50,9 @@ def main():
     args = parser.parse_args()
     gn.PROGRAM = args.program
 
-    check(wait_until(lambda: gn.running() == set(gn.HALVES), 60), f"the extension's program runs on both monitors: {gn.frames()}")
+    monitors = gn.shell_eval("Main.layoutManager.monitors.length")
+    check(wait_until(lambda: len(gn.running()) == monitors, 60),
+          f"the extension's program runs on every monitor ({monitors}): {gn.frames()}")
     shell = gn.shell_eval("new imports.gi.Gio.Credentials().get_unix_pid()")
     ours = gn.program_pids()
     check(len(ours) == 1, f"one program: {ours}")
@@ -58,7 +60,7 @@ def main():
     drawing = shares([shell, ours[0]], args.seconds)
     rate = frames_per_second(5)
     budget = re.findall(r"budget: (.*)", gn.shell_log())
-    check(rate > 0, f"frames while measured: {rate:.1f} per second (both monitors)")
+    check(rate > 0, f"frames while measured: {rate:.1f} per second (all monitors)")
 
     gn.extensions("DisableExtension")
     check(wait_until(lambda: not gn.program_pids(), 20), "disabled: the program ends")
@@ -67,7 +69,7 @@ def main():
     extra = drawing[shell] - stock
     print(f"gnome cost: gnome-shell {drawing[shell]:.1f} % of one core with our picture, {stock:.1f} % with "
           f"its stock wallpaper (extra {extra:.1f} %); ours {drawing[ours[0]]:.1f} %; together "
-          f"{drawing[ours[0]] + extra:.1f} %; {rate / 2:.1f} frames per second per monitor; "
+          f"{drawing[ours[0]] + extra:.1f} %; {rate / monitors:.1f} frames per second on each of {monitors} monitors; "
           f"last budget line: {budget[-1] if budget else 'none'}")
 
 
