@@ -102,7 +102,17 @@ mkdir -p "$tmp/shots"
 export GLIMFEN_SHOT_DIR="$tmp/shots" GLIMFEN_SHELL_DATA="$shell_home/data"
 
 export GLIMFEN_SHELL_LOG="$tmp/shell.log"
-env -i PATH="$(cd "$(dirname "$program")" && pwd):$PATH" HOME="$shell_home" XDG_RUNTIME_DIR="$shell_home/run" \
+# With the package installed on this machine our extension is where every GNOME Shell finds
+# it; the private shell is to see only the one the test gives it (or none): the installed
+# copy is hidden from it by an empty folder mounted over it, in a mount namespace of its own.
+installed_extension=/usr/share/gnome-shell/extensions/glimfen-desktop@glimfen.com
+hide=()
+if [ -d "$installed_extension" ] && [ "$(id -u)" -eq 0 ]; then
+  mkdir -p "$tmp/no-extension"
+  hide=(unshare --mount --propagation private sh -c 'mount --bind "$0" "$1" && shift && exec "$@"'
+        "$tmp/no-extension" "$installed_extension")
+fi
+"${hide[@]}" env -i PATH="$(cd "$(dirname "$program")" && pwd):$PATH" HOME="$shell_home" XDG_RUNTIME_DIR="$shell_home/run" \
   XDG_CONFIG_HOME="$shell_home/config" XDG_DATA_HOME="$shell_home/data" XDG_SESSION_TYPE=wayland \
   DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
   GSETTINGS_BACKEND=keyfile QT_LOGGING_RULES="glimfen.desktop.frames.debug=true;glimfen.views.items.debug=true" \
