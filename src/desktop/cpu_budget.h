@@ -1,14 +1,15 @@
 #pragma once
 // The CPU budget: on a software GL rasterizer every pixel is drawn by the processor, so
-// the program holds its own cost (the whole process, all screens) to a share of one core.
-// Fed with the process's CPU time and the monotonic clock about once a second, it picks a
-// quality level for all windows together: first a smaller drawable (a scale factor on
-// the style's render scale, down to the style's floor), then a lower frame rate (down to
-// 10 fps, or lower where a compositor's cost is counted too). It goes down as soon as a smoothed reading is clearly over the budget, and up
-// one step at a time only after a hold and only when the step is predicted to stay well
-// under it; every reversal doubles the hold, so the picture does not pump. A step up that
-// is undone at once also teaches it how much dearer that level is than predicted, so a
-// level that does not fit is not tried again and again.
+// the program holds its own cost (the whole process, all screens, and on GNOME the
+// shell's) to a share of one core. Fed with the process's CPU time and the monotonic clock
+// about once a second, it picks a quality level for all windows together: first a smaller
+// drawable (a scale factor on the style's render scale, down to the style's floor), then a
+// lower frame rate (down to 10 fps, or lower where a compositor's cost is counted too). It
+// goes down as soon as a smoothed reading is clearly over the budget, and up one step at a
+// time only after a hold and only when the step is predicted to stay well under it; every
+// reversal doubles the hold, so the picture does not pump. A step up that is undone at
+// once also teaches it how much dearer that level is than predicted, so a level that does
+// not fit is not tried again and again.
 // Plain logic: no clock, no timer, no Qt; the controller drives it.
 
 #include <algorithm>
