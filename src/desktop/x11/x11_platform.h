@@ -13,10 +13,4 @@ namespace glimfen {
 // with its software renderer. The windows' pages come from the web host (desktop/web/).
 DesktopPlatform makeX11Platform(bool useGl);
 
-class QtGlContext;
-// Hosts whose windows are Qt windows (here and the GNOME host): the render device takes
-// the process's Qt GL context (none: the native path is not taken) and each window's
-// renderer draws through it.
-void useQtWindowRenderers(DesktopPlatform& p, QtGlContext* context);
-
 } // namespace glimfen
