@@ -9,6 +9,7 @@
 #include "desktop/gnome/gnome_extension.h"
 #include "desktop/gnome/gnome_platform.h"
 #include "desktop/host_choice.h"
+#include "desktop/plasma/plasma_platform.h"
 #include "desktop/plasma_wallpaper.h"
 #include "desktop/wayland/wayland_platform.h"
 #include "desktop/web/web_plugin.h"

@@ -7,16 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
-#include <cstdint>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "base/foreign_text.h"
-#include "desktop/global_space.h"
-#include "desktop/screen_identity.h"
 
 namespace glimfen {
 
@@ -139,73 +134,6 @@ QString plasmaWallpaperStatus()
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
         return {};
     return base::foreignText(QString::fromUtf8(f.read(4096))); // plasmashell's process wrote it
-}
-
-namespace {
-
-class QtScreens final : public ScreenSource {
-public:
-    QtScreens()
-    {
-        auto changed = [this] {
-            if (onChanged)
-                onChanged();
-        };
-        QObject::connect(qApp, &QGuiApplication::screenAdded, &m_context, changed);
-        QObject::connect(qApp, &QGuiApplication::screenRemoved, &m_context, changed);
-    }
-    std::vector<ScreenInfo> screens() override
-    {
-        std::vector<ScreenInfo> out;
-        const QScreen* primary = QGuiApplication::primaryScreen();
-        const GlobalSpace space(primary ? primary->geometry() : QRect());
-        std::uint32_t id = 0;
-        for (QScreen* screen : QGuiApplication::screens()) {
-            ScreenInfo s;
-            s.displayID = ++id;
-            s.stableID = stableID(*screen, s.displayID);
-            s.geometry = screen->geometry();
-            s.frame = space.frame(s.geometry);
-            s.backingScale = screen->devicePixelRatio();
-            s.screen = screen;
-            if (screen == primary)
-                out.insert(out.begin(), s);
-            else
-                out.push_back(s);
-        }
-        return out;
-    }
-
-private:
-    QObject m_context;
-};
-
-// A window that is never shown: plasmashell draws this screen.
-class HiddenHost final : public WindowHost {
-public:
-    explicit HiddenHost(const QRect& geometry) : m_geometry(geometry) {}
-    void place(const QRect& geometry) override { m_geometry = geometry; }
-    QRect geometry() const override { return m_geometry; }
-    bool isVisible() const override { return true; }
-    void orderFront() override {}
-    void close() override {}
-    bool isExposed() const override { return false; }
-
-private:
-    QRect m_geometry;
-};
-
-} // namespace
-
-DesktopPlatform makePlasmaPlatform()
-{
-    DesktopPlatform p;
-    p.screens = std::make_unique<QtScreens>();
-    p.makeHost = [](const ScreenInfo& s) -> std::unique_ptr<WindowHost> { return std::make_unique<HiddenHost>(s.geometry); };
-    p.nativeAvailable = [] { return false; };
-    p.makePage = [](WindowHost&) { return std::unique_ptr<WebPage>(); };
-    p.drawnBy = QStringLiteral("Drawn by Plasma\u2019s wallpaper plugin");
-    return p;
 }
 
 } // namespace glimfen

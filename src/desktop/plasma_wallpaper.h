@@ -11,8 +11,6 @@
 #include <QObject>
 #include <QString>
 
-#include "desktop/desktop_controller.h"
-
 namespace glimfen {
 
 inline constexpr const char* plasmaWallpaperPlugin = "com.glimfen.desktop";
@@ -71,8 +69,5 @@ void writePlasmaWallpaperStatus(const QString& status);
 void removePlasmaWallpaperStatus();
 // What the plugin last wrote; empty when there is no file.
 QString plasmaWallpaperStatus();
-
-// The platform while the plugin draws: Qt's screens, windows that never show.
-DesktopPlatform makePlasmaPlatform();
 
 } // namespace glimfen
