@@ -45,4 +45,11 @@ DesktopPlatform makeGnomePlatform(bool useGl)
     return p;
 }
 
+std::optional<DesktopPlatform> makeGnomeHost(const HostOptions& options, DesktopRefusal*)
+{
+    DesktopPlatform p = makeGnomePlatform(!options.webRenderer);
+    p.makePage = options.webPages;
+    return p;
+}
+
 } // namespace glimfen

@@ -35,4 +35,9 @@ DesktopPlatform makePlasmaPlatform()
     return p;
 }
 
+std::optional<DesktopPlatform> makePlasmaHost(const HostOptions&, DesktopRefusal*)
+{
+    return makePlasmaPlatform();
+}
+
 } // namespace glimfen

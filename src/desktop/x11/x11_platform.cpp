@@ -1,5 +1,6 @@
 #include "desktop/x11/x11_platform.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include "desktop/logind_session_source.h"
 #include "desktop/power_profiles_source.h"
 #include "desktop/screen_sleep_source.h"
+#include "desktop/x11/display_claim.h"
 #include "desktop/x11/ewmh_coverage_source.h"
 #include "desktop/qt/qt_screen_source.h"
 #include "desktop/qt/qt_window_renderers.h"
@@ -90,6 +92,29 @@ DesktopPlatform makeX11Platform(bool useGl)
         return std::make_unique<X11DesktopWindow>(s.screen, s.geometry);
     };
     useQtWindowRenderers(p, context);
+    return p;
+}
+
+std::optional<DesktopPlatform> makeX11Host(const HostOptions& options, DesktopRefusal* refusal)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        *refusal = {QStringLiteral("needs an X11 display (the platform is \"%1\")").arg(QGuiApplication::platformName()),
+                    false};
+        return std::nullopt;
+    }
+    QString why;
+    std::shared_ptr<DisplayClaim> claim = DisplayClaim::take(&why);
+    if (!claim) {
+        *refusal = {why, false};
+        return std::nullopt;
+    }
+    claim->onLost = [] {
+        qWarning("glimfen-desktop: another Glimfen Desktop took over the desktop of this display: this one stops");
+        QCoreApplication::exit(1);
+    };
+    DesktopPlatform p = makeX11Platform(!options.webRenderer);
+    p.makePage = options.webPages;
+    p.displayClaim = std::move(claim);
     return p;
 }
 
