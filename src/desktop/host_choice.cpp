@@ -2,17 +2,29 @@
 
 namespace glimfen {
 
-HostChoice chooseHost(const SessionFacts& f)
+const DesktopHost& chooseHost(const SessionFacts& facts, std::span<const DesktopHost> hosts)
 {
-    if (!f.wayland || f.forceX11)
-        return HostChoice::x11;
-    if (f.fromExtension)
-        return HostChoice::gnome;
-    if (f.layerShell)
-        return HostChoice::layerShell;
-    if (f.extensionEnabled)
-        return HostChoice::handOver;
-    return f.xwayland ? HostChoice::xwayland : HostChoice::none;
+    for (const DesktopHost& host : hosts)
+        if (host.probe(facts))
+            return host;
+    return hosts.back();
+}
+
+const char* qtPlatformFor(const DesktopHost& host, const SessionFacts& f, bool userPlatform)
+{
+    if (userPlatform && !host.forceQtPlatform)
+        return nullptr;
+    if (host.qtPlatform)
+        return host.qtPlatform;
+    return f.wayland && !f.forceX11 ? "wayland;xcb" : "xcb";
+}
+
+DesktopRefusal noLayerShellRefusal()
+{
+    return {QStringLiteral("Glimfen Desktop needs a compositor with the layer-shell protocol (sway, KDE Plasma, "
+                           "Hyprland\u2026); GNOME on Wayland does not offer it. Log in to an X11 session to use "
+                           "it there."),
+            true};
 }
 
 } // namespace glimfen

@@ -392,11 +392,11 @@ struct PanelViewFixture : Fixture {
     QQuickView view;
     int quits = 0;
 
-    // gnomeExtension: the shell's offer of the GNOME Shell extension (none: not offered).
-    explicit PanelViewFixture(std::function<void()> gnomeExtension = {})
+    // offers: what the desktop's host offers in the panel (none: nothing).
+    explicit PanelViewFixture(const std::vector<HostOffer>& offers = {})
     {
         actions.onQuit = [this] { ++quits; };
-        actions.onGnomeExtension = std::move(gnomeExtension);
+        actions.setOffers(offers);
         BrandColours::provide(&brand);
         prepareEngine(*view.engine());
         view.setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue<QObject*>(m.get())},
@@ -414,21 +414,50 @@ struct PanelViewFixture : Fixture {
 
 } // namespace
 
-TEST(PanelView, GnomeExtensionOfferedOnlyWhereTheShellSaysSo)
+// The host's offers are rows in the panel, in order, each a button and a note that the host
+// may change while the panel shows; a button runs its own row's action, nothing else.
+TEST(PanelView, HostOffersAreRowsOfTheirOwn)
 {
     {
         PanelViewFixture f;
-        QQuickItem* button = f.item(QStringLiteral("gnomeExtensionButton"));
-        ASSERT_NE(button, nullptr);
-        EXPECT_FALSE(button->isVisible());
+        EXPECT_EQ(f.item(QStringLiteral("gnomeExtensionButton")), nullptr);
     }
-    int asked = 0;
-    PanelViewFixture f([&asked] { ++asked; });
+    int extension = 0, wallpaper = 0;
+    PanelViewFixture f({{QStringLiteral("gnomeExtension"), QStringLiteral("glimfen-desktop-symbolic"),
+                         QStringLiteral("Use the GNOME Shell Extension"), QString(), true, [&extension] { ++extension; }},
+                        {QStringLiteral("plasmaWallpaper"), QStringLiteral("app"), QString(),
+                         QStringLiteral("Glimfen Desktop is now Plasma\u2019s wallpaper."), false,
+                         [&wallpaper] { ++wallpaper; }}});
     QQuickItem* button = f.item(QStringLiteral("gnomeExtensionButton"));
+    QQuickItem* note = f.item(QStringLiteral("plasmaWallpaperNote"));
     ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isVisible());
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_FALSE(f.item(QStringLiteral("gnomeExtensionNote"))->isVisible()); // no note
+    EXPECT_FALSE(f.item(QStringLiteral("plasmaWallpaperButton"))->isVisible()); // a note only
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->property("text").toString(), QStringLiteral("Glimfen Desktop is now Plasma\u2019s wallpaper."));
+    // In the host's order, between the installer and the update check.
+    const auto y = [](QQuickItem* it) { return it->mapToScene(QPointF(0, 0)).y(); };
+    EXPECT_LT(y(button), y(note));
+    EXPECT_LT(y(note), y(f.item(QStringLiteral("updatesButton"))));
     f.click(button);
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(extension, 1);
+    EXPECT_EQ(wallpaper, 0);
+
+    // The host changes its rows: the panel follows, and a button runs the new row's action.
+    f.actions.setOffers({{QStringLiteral("plasmaWallpaper"), QStringLiteral("app"),
+                          QStringLiteral("Use as Plasma wallpaper"), QStringLiteral("Plasma draws its own desktop."),
+                          false, [&wallpaper] { ++wallpaper; }}});
+    EXPECT_TRUE(QTest::qWaitFor([&f] { return f.item(QStringLiteral("gnomeExtensionButton")) == nullptr; }, 2000));
+    QQuickItem* use = f.item(QStringLiteral("plasmaWallpaperButton"));
+    ASSERT_NE(use, nullptr);
+    ASSERT_TRUE(use->isVisible());
+    EXPECT_EQ(f.item(QStringLiteral("plasmaWallpaperNote"))->property("text").toString(),
+              QStringLiteral("Plasma draws its own desktop."));
+    f.click(use);
+    EXPECT_EQ(wallpaper, 1);
+    EXPECT_EQ(extension, 1);
 }
 
 TEST(PanelView, GridTilesAndSwatches)

@@ -1,40 +1,54 @@
 #pragma once
 // The panel's actions, filled by the shell ("actions" in the panel and the editor).
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include "desktop/host_offers.h"
 
 namespace glimfen {
 
 class PanelActions : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool saverAvailable READ saverAvailable CONSTANT)
-    // GNOME on Wayland through XWayland, with our GNOME Shell extension installed but off.
-    Q_PROPERTY(bool gnomeExtensionOffered READ gnomeExtensionOffered CONSTANT)
-    // On KDE Plasma while its wallpaper is not ours: "Use as Plasma wallpaper", with a
-    // sentence that says what it does; afterwards the sentence says what happened.
-    Q_PROPERTY(bool plasmaWallpaperOffered READ plasmaWallpaperOffered NOTIFY plasmaChanged)
-    Q_PROPERTY(QString plasmaNote READ plasmaNote NOTIFY plasmaChanged)
+    // What the desktop's host offers (desktop/host_offers.h), one row each in order:
+    // {id, icon, text, note}; offer(id) runs the row's action.
+    Q_PROPERTY(QVariantList offers READ offers NOTIFY offersChanged)
     // What the user has to do for the desktop to work fully here, shown under the header
     // ("" for nothing): the extension installed in this session needs a new login.
     Q_PROPERTY(QString notice READ notice CONSTANT)
 
 public:
-    std::function<void()> onStrips, onSaver, onUpdates, onQuit, onOpenPanel, onGnomeExtension, onPlasmaWallpaper;
+    std::function<void()> onStrips, onSaver, onUpdates, onQuit, onOpenPanel;
     std::function<void(const QString& window)> onOpen;
+    // How the shell runs an offer's action (unset: at once).
+    std::function<void(const HostOffer&)> onOffer;
     bool saverAvailable() const { return bool(onSaver); }
-    bool gnomeExtensionOffered() const { return bool(onGnomeExtension); }
-    bool plasmaWallpaperOffered() const { return m_plasmaOffered && onPlasmaWallpaper; }
-    const QString& plasmaNote() const { return m_plasmaNote; }
-    void setPlasma(bool offered, const QString& note)
+    QVariantList offers() const
     {
-        if (offered == m_plasmaOffered && note == m_plasmaNote)
-            return;
-        m_plasmaOffered = offered;
-        m_plasmaNote = note;
-        Q_EMIT plasmaChanged();
+        QVariantList rows;
+        for (const HostOffer& o : m_offers)
+            rows.append(QVariantMap{{QStringLiteral("id"), o.id},
+                                    {QStringLiteral("icon"), o.icon},
+                                    {QStringLiteral("text"), o.text},
+                                    {QStringLiteral("note"), o.note}});
+        return rows;
+    }
+    void setOffers(const std::vector<HostOffer>& rows)
+    {
+        const auto shown = [](const HostOffer& a, const HostOffer& b) {
+            return a.id == b.id && a.icon == b.icon && a.text == b.text && a.note == b.note;
+        };
+        const bool same = std::equal(rows.begin(), rows.end(), m_offers.begin(), m_offers.end(), shown);
+        m_offers = rows; // the actions, which the panel does not show, are the new ones
+        if (!same)
+            Q_EMIT offersChanged();
     }
     QString notice() const { return noticeText; }
     QString noticeText;
@@ -42,8 +56,18 @@ public:
     Q_INVOKABLE void saver() { run(onSaver); }
     Q_INVOKABLE void updates() { run(onUpdates); }
     Q_INVOKABLE void quit() { run(onQuit); }
-    Q_INVOKABLE void useGnomeExtension() { run(onGnomeExtension); }
-    Q_INVOKABLE void usePlasmaWallpaper() { run(onPlasmaWallpaper); }
+    Q_INVOKABLE void offer(const QString& id)
+    {
+        for (const HostOffer& o : m_offers)
+            if (o.id == id && o.action) {
+                const HostOffer chosen = o; // the action may change the rows
+                if (onOffer)
+                    onOffer(chosen);
+                else
+                    chosen.action();
+                return;
+            }
+    }
     // The editor's "Back to Settings".
     Q_INVOKABLE void openPanel() { run(onOpenPanel); }
     // Any window of the app's window table by its id ("strips").
@@ -54,11 +78,10 @@ public:
     }
 
 Q_SIGNALS:
-    void plasmaChanged();
+    void offersChanged();
 
 private:
-    bool m_plasmaOffered = false;
-    QString m_plasmaNote;
+    std::vector<HostOffer> m_offers;
     static void run(const std::function<void()>& f)
     {
         if (f)

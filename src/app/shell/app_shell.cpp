@@ -33,8 +33,9 @@
 #include "base/program_library.h"
 #include "base/resident_pages.h"
 #include "desktop/desktop_controller.h"
-#include "desktop/desktop_platform.h"
+#include "desktop/platform/desktop_platform.h"
 #include "desktop/gnome/gnome_extension.h"
+#include "desktop/host_offers.h"
 #include "desktop/plasma_wallpaper.h"
 #include "desktop/shared_prefs.h"
 #include "settings/defaults_store.h"
@@ -64,8 +65,8 @@ void applyAppearance(bool dark)
 
 } // namespace
 
-AppShell::AppShell(ControlService& control, Options options, DesktopPlatform platform)
-    : m_control(control), m_options(options)
+AppShell::AppShell(ControlService& control, Options options, const DesktopSession& session, DesktopPlatform platform)
+    : m_control(control), m_options(options), m_session(session)
 {
     m_prefs = std::make_unique<SharedPrefs>(Prefs::shared());
     m_controller = std::make_unique<DesktopController>(*m_prefs, std::move(platform));
@@ -93,7 +94,7 @@ PanelModel& AppShell::panelModel()
 {
     if (!m_panelModel)
         m_panelModel = std::make_unique<PanelModel>(Prefs::shared(), *m_desktop,
-                                                    shellLoginItem(QCoreApplication::applicationFilePath()));
+                                                    shellLoginItem(m_session, QCoreApplication::applicationFilePath()));
     return *m_panelModel;
 }
 
@@ -166,50 +167,27 @@ void AppShell::launch()
     m_actions->onOpen = [self, afterClick](const QString& id) {
         afterClick([self, id] { self->showWindow(id.toStdString()); })();
     };
-    if (gnomeExtensionOffered())
-        // The panel goes first: the extension's program makes its windows while this
-        // instance's close.
-        m_actions->onGnomeExtension = afterClick([this] {
-            QWindow* panel = m_views ? m_views->panel() : nullptr;
-            hidePanel();
-            afterFocusLeaves(panel, [] {
-                QString why;
-                if (!useGnomeExtension(&why))
-                    qCWarning(glimfenShell, "the GNOME Shell extension could not be enabled: %s", qPrintable(why));
-            });
-        });
-    if (plasmaPluginSession()) {
-        // Plasma 6: the plugin draws, and the panel offers it until it is every desktop's
-        // wallpaper. plasmashell is asked, never waited for.
-        m_plasma = std::make_unique<PlasmaWallpaper>(QDBusConnection::sessionBus());
-        m_desktop->plasma = m_plasma.get();
-        m_actions->onPlasmaWallpaper = [this] { m_plasma->use(); };
-        connect(m_plasma.get(), &PlasmaWallpaper::changed, this, [this, &model] {
-            const PlasmaWallpaper::State state = m_plasma->state();
-            qInfo("glimfen-desktop: Plasma's desktops show %s",
-                  state == PlasmaWallpaper::State::ours     ? "our wallpaper plugin"
-                  : state == PlasmaWallpaper::State::theirs ? "another wallpaper"
-                                                            : "nothing we can ask (plasmashell does not answer)");
-            if (state == PlasmaWallpaper::State::ours)
-                m_actions->setPlasma(false, m_plasmaAccepted ? QStringLiteral("Glimfen Desktop is now Plasma\u2019s "
-                                                                              "wallpaper, under your icons and widgets.")
-                                                             : QString());
-            else
-                m_actions->setPlasma(true, QStringLiteral("Plasma draws its own desktop: Glimfen Desktop shows there as "
-                                                          "Plasma\u2019s wallpaper, under your icons and widgets, and "
-                                                          "this panel still sets the style."));
+    // What the host offers in the panel (GNOME through XWayland: its extension; Plasma: our
+    // wallpaper plugin), one list of rows; a row that hands the desktop over closes the
+    // panel first.
+    m_offers = hostOffers(m_session);
+    if (m_offers) {
+        m_desktop->offers = m_offers.get();
+        m_actions->onOffer = [this, afterClick](const HostOffer& offer) {
+            if (!offer.closesPanel)
+                return offer.action();
+            afterClick([this, action = offer.action] {
+                QWindow* panel = m_views ? m_views->panel() : nullptr;
+                hidePanel();
+                afterFocusLeaves(panel, action);
+            })();
+        };
+        connect(m_offers.get(), &HostOffers::changed, this, [this, &model] {
+            m_actions->setOffers(m_offers->rows());
             model.refreshStatus();
         });
-        connect(m_plasma.get(), &PlasmaWallpaper::used, this, [this](bool ok) {
-            if (ok) {
-                m_plasmaAccepted = true;
-                qInfo("glimfen-desktop: Plasma's wallpaper plugin now draws the desktop");
-                return;
-            }
-            qWarning("glimfen-desktop: plasmashell did not take the wallpaper plugin: %s", qPrintable(m_plasma->error()));
-            m_actions->setPlasma(true, QStringLiteral("Plasma did not take the wallpaper: %1").arg(m_plasma->error()));
-        });
-        m_plasma->refresh();
+        m_actions->setOffers(m_offers->rows());
+        m_offers->refresh();
     }
     // 3. Screens added, removed or moved refresh the editor's list.
     m_controller->onScreensChanged = [self] {
@@ -236,10 +214,10 @@ void AppShell::launch()
 
     // The extension was installed in this session: the panel's status says to log out and
     // back in, and so does one desktop notification.
-    if (gnomeExtensionNeedsLogin()) {
-        m_actions->noticeText = QString::fromUtf8(gnomeExtensionLoginText);
+    if (m_offers && !m_offers->notice.isEmpty()) {
+        m_actions->noticeText = m_offers->notice;
         m_notifier = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus());
-        m_notifier->announce(QStringLiteral("Glimfen Desktop"), QString::fromUtf8(gnomeExtensionLoginText));
+        m_notifier->announce(QStringLiteral("Glimfen Desktop"), m_offers->notice);
     }
 
     // 7. A one-shot request left in the settings, and the command line's own.
@@ -334,15 +312,15 @@ void AppShell::togglePanel()
 void AppShell::showPanel()
 {
     // The wallpaper may have been changed in Plasma's own dialog since.
-    if (m_plasma)
-        m_plasma->refresh();
+    if (m_offers)
+        m_offers->refresh();
     panelModel().refreshStatus();
     ShellViews* v = views();
     if (!v)
         return;
     const QWindow& panel = *v->make(ShellViews::panelId);
     QRect anchor = m_tray ? m_tray->geometry() : QRect();
-    if ((!anchor.isValid() || anchor.isEmpty()) && gnomeSession() && QGuiApplication::primaryScreen()) {
+    if ((!anchor.isValid() || anchor.isEmpty()) && gnomeSession(m_session) && QGuiApplication::primaryScreen()) {
         // GNOME shows no tray icon: the panel opens where its status menus do, below the top
         // bar at the right of the primary screen, 4 pixels in (panelPosition puts it below
         // this anchor). On the extension's Wayland host the extension places it there.

@@ -23,6 +23,7 @@
 class QWindow;
 
 #include "desktop/desktop_controller.h"
+#include "desktop/platform/desktop_platform.h"
 
 namespace glimfen {
 
@@ -30,7 +31,6 @@ class ControlService;
 class DesktopController;
 class PanelActions;
 class PanelModel;
-class PlasmaWallpaper;
 class SharedPrefs;
 class ShellViews;
 class Tray;
@@ -47,8 +47,9 @@ public:
         bool webRenderer = false; // --renderer=web: the web page draws, GL is left alone
     };
 
-    // platform: the desktop host's (desktop/desktop_platform.h).
-    AppShell(ControlService& control, Options options, DesktopPlatform platform);
+    // session: the host prepareDesktopPlatform() chose; platform: that host's
+    // (desktop/platform/desktop_platform.h).
+    AppShell(ControlService& control, Options options, const DesktopSession& session, DesktopPlatform platform);
     ~AppShell() override;
 
     void launch();
@@ -88,6 +89,7 @@ private:
 
     ControlService& m_control;
     Options m_options;
+    DesktopSession m_session;
     std::unique_ptr<SharedPrefs> m_prefs;
     std::unique_ptr<DesktopController> m_controller;
     std::unique_ptr<ShellDesktop> m_desktop;
@@ -99,9 +101,8 @@ private:
     std::unique_ptr<Tray> m_tray;
     std::unique_ptr<DesktopNotifier> m_notifier; // the one announcement of the shell's own
     std::unique_ptr<ShellViews> m_views;
-    // KDE Plasma 6 with our plugin installed: what its desktops show.
-    std::unique_ptr<PlasmaWallpaper> m_plasma;
-    bool m_plasmaAccepted = false; // the panel's offer was taken in this run
+    // What the host offers in the panel (none: nothing).
+    std::unique_ptr<HostOffers> m_offers;
     bool m_viewsTried = false;
 };
 

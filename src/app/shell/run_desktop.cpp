@@ -10,7 +10,7 @@
 #include "app/shell/control_service.h"
 #include "app/updates/desktop_notifier.h"
 #include "base/stop_signals.h"
-#include "desktop/desktop_platform.h"
+#include "desktop/platform/desktop_platform.h"
 #include "desktop/gnome/gnome_extension.h"
 #include "settings/defaults_store.h"
 
@@ -46,7 +46,7 @@ bool waitForInstance()
 int runDesktop(int argc, char** argv, AppShell::Options options)
 {
     // The desktop host for this session, and Qt's platform to match.
-    prepareDesktopPlatform();
+    const DesktopSession session = prepareDesktopPlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("glimfen-desktop"));
     QApplication::setDesktopFileName(QStringLiteral("glimfen-desktop"));
@@ -55,7 +55,7 @@ int runDesktop(int argc, char** argv, AppShell::Options options)
     // GNOME Shell's extension starts the desktop here: wait for the instance it starts.
     // A plain start (the login entry) then ends; one asking for the panel or the editor
     // hands over below, as on other desktops.
-    if (desktopRunsInExtension()) {
+    if (desktopRunsInExtension(session)) {
         // Quit from the panel, the extension stays enabled but starts nothing again until
         // it is next enabled: started from the menu, the program has it do that now.
         if (!instanceRunning() && gnomeExtensionRetired(QDBusConnection::sessionBus())) {
@@ -77,7 +77,7 @@ int runDesktop(int argc, char** argv, AppShell::Options options)
 
     ControlService control;
     ControlService::Claim claim = control.claim();
-    if (claim == ControlService::Claim::running && desktopFromExtension() && callRunningInstance("Quit")) {
+    if (claim == ControlService::Claim::running && desktopFromExtension(session) && callRunningInstance("Quit")) {
         qInfo("glimfen-desktop: taking over from the instance that ran through XWayland");
         for (int i = 0; i < 50 && instanceRunning(); ++i)
             QThread::msleep(100);
@@ -104,7 +104,7 @@ int runDesktop(int argc, char** argv, AppShell::Options options)
     }
 
     DesktopRefusal refusal;
-    std::optional<DesktopPlatform> platform = makeDesktopPlatform({options.webRenderer}, &refusal);
+    std::optional<DesktopPlatform> platform = makeDesktopPlatform(session, {options.webRenderer}, &refusal);
     if (!platform)
         return refuse(refusal);
 
@@ -113,7 +113,7 @@ int runDesktop(int argc, char** argv, AppShell::Options options)
         // Before the windows are made: a stop signal while the program starts (a session
         // ending at once) is then handled once the event loop runs, not the default kill.
         base::quitOnStopSignals(DefaultsStore::flushAll);
-        AppShell shell(control, options, std::move(*platform));
+        AppShell shell(control, options, session, std::move(*platform));
         shell.launch();
         code = app.exec();
         DefaultsStore::flushAll();

@@ -6,9 +6,10 @@
 #include "app/panel/still_reasons.h"
 #include "app/shell/shell_log.h"
 #include "desktop/desktop_controller.h"
-#include "desktop/desktop_platform.h"
 #include "desktop/gnome/gnome_extension.h"
+#include "desktop/host_offers.h"
 #include "desktop/plasma_wallpaper.h"
+#include "desktop/platform/desktop_platform.h"
 
 namespace glimfen {
 
@@ -43,12 +44,8 @@ void ShellDesktop::updateRunning() { m_controller.updateRunning(); }
 
 QStringList ShellDesktop::stillReasons()
 {
-    if (plasma && plasma->state() == PlasmaWallpaper::State::theirs)
-        return {QStringLiteral("Plasma shows its own wallpaper: \u201cUse as Plasma wallpaper\u201d below shows "
-                               "Glimfen Desktop there")};
-    if (plasma && plasma->state() == PlasmaWallpaper::State::noShell)
-        return {QStringLiteral("Plasma\u2019s shell does not answer (%1): Glimfen Desktop shows once it is "
-                               "Plasma\u2019s wallpaper").arg(plasma->error())};
+    if (const QStringList host = offers ? offers->stillReasons() : QStringList(); !host.isEmpty())
+        return host;
     if (!m_controller.drawnBy().isEmpty()) {
         // The plugin's own word when it cannot draw (a shader file missing, no GL).
         const QString plugin = plasmaWallpaperStatus();
@@ -86,9 +83,9 @@ void ShellStrips::setWindowStrips(std::size_t window, const EdgeStrips& strips)
         m_controller.windows()[window]->setStrips(strips);
 }
 
-std::unique_ptr<LoginItem> shellLoginItem(const QString& program)
+std::unique_ptr<LoginItem> shellLoginItem(const DesktopSession& session, const QString& program)
 {
-    if (desktopFromExtension())
+    if (desktopFromExtension(session))
         return std::make_unique<GnomeExtensionLogin>(program);
     return autostartLoginItem(program);
 }

@@ -16,7 +16,8 @@
 namespace glimfen {
 
 class DesktopController;
-class PlasmaWallpaper;
+class HostOffers;
+struct DesktopSession;
 
 // The panel's view of the desktops.
 class ShellDesktop final : public PanelDesktop {
@@ -24,8 +25,8 @@ public:
     explicit ShellDesktop(DesktopController& controller) : m_controller(controller) {}
     void applyPrefs() override;
     void updateRunning() override;
-    // On Plasma: what plasmashell shows.
-    const PlasmaWallpaper* plasma = nullptr;
+    // What the host offers in the panel, with its word on why the picture does not show.
+    const HostOffers* offers = nullptr;
     QStringList stillReasons() override;
 
 private:
@@ -47,6 +48,6 @@ private:
 
 // The panel's login switch: GNOME Shell's extension's own state where the extension starts
 // the program, else the autostart entry.
-std::unique_ptr<LoginItem> shellLoginItem(const QString& program);
+std::unique_ptr<LoginItem> shellLoginItem(const DesktopSession& session, const QString& program);
 
 } // namespace glimfen

@@ -5,7 +5,7 @@
 // fullscreen on that monitor, keeps the window itself out of sight and out of every list,
 // and shows a clone of it inside that monitor's background, so clicks reach the desktop.
 
-#include "desktop/qt_desktop_window.h"
+#include "desktop/qt/qt_desktop_window.h"
 
 namespace glimfen {
 

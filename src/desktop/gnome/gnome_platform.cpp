@@ -9,9 +9,8 @@
 #include "desktop/logind_session_source.h"
 #include "desktop/power_profiles_source.h"
 #include "desktop/screen_sleep_source.h"
-#include "desktop/x11/qt_screen_source.h"
-#include "desktop/x11/x11_platform.h"
-#include "view/gl_setup.h"
+#include "desktop/qt/qt_screen_source.h"
+#include "desktop/qt/qt_window_renderers.h"
 
 namespace glimfen {
 
@@ -34,11 +33,7 @@ private:
 
 DesktopPlatform makeGnomePlatform(bool useGl)
 {
-    QtGlContext* context = useGl ? startRendering("glimfen-desktop") : nullptr;
-    if (!context)
-        // Qt Quick (the panel's and the web page's windows, in libraries opened later) draws
-        // with its software renderer.
-        qputenv("QT_QUICK_BACKEND", "software");
+    QtGlContext* context = startQtWindowRendering(useGl);
 
     DesktopPlatform p;
     // Wayland outputs have no RandR ids: each screen gets an id of its own by name.
@@ -64,6 +59,13 @@ DesktopPlatform makeGnomePlatform(bool useGl)
             p.budgetAlsoCounts = "GNOME Shell";
         }
     }
+    return p;
+}
+
+std::optional<DesktopPlatform> makeGnomeHost(const HostOptions& options, DesktopRefusal*)
+{
+    DesktopPlatform p = makeGnomePlatform(!options.webRenderer);
+    p.makePage = options.webPages;
     return p;
 }
 

@@ -63,4 +63,16 @@ std::optional<DesktopPlatform> makeWaylandPlatform(QString* why, bool* noLayerSh
     return p;
 }
 
+std::optional<DesktopPlatform> makeLayerShellHost(const HostOptions&, DesktopRefusal* refusal)
+{
+    QString why;
+    bool noLayerShell = false;
+    std::optional<DesktopPlatform> p = makeWaylandPlatform(&why, &noLayerShell);
+    if (noLayerShell)
+        *refusal = noLayerShellRefusal();
+    else if (!p)
+        *refusal = {why, false};
+    return p;
+}
+
 } // namespace glimfen

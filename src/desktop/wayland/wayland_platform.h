@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "desktop/desktop_controller.h"
+#include "desktop/host_choice.h"
 
 namespace glimfen {
 
@@ -17,6 +18,10 @@ namespace glimfen {
 // taken), then the platform. None, with the reason in *why, when there is no connection;
 // none with *noLayerShell set when the compositor does not offer wlr-layer-shell (GNOME).
 std::optional<DesktopPlatform> makeWaylandPlatform(QString* why, bool* noLayerShell);
+
+// The layer-shell host's factory in the hosts' table: the platform, or the refusal (a
+// compositor without layer-shell gets the one said where nothing can show a background).
+std::optional<DesktopPlatform> makeLayerShellHost(const HostOptions& options, DesktopRefusal* refusal);
 
 // Whether the compositor named by WAYLAND_DISPLAY offers wlr-layer-shell, asked on a short
 // connection of its own (usable before the application object exists). None when there is

@@ -5,7 +5,7 @@
 // its screen and is black until the first frame is shown. Everything X11-specific of the
 // desktop windows is in this class (on Wayland, wayland/layer_surface_host.h).
 
-#include "desktop/qt_desktop_window.h"
+#include "desktop/qt/qt_desktop_window.h"
 
 namespace glimfen {
 

@@ -1,5 +1,6 @@
 #include "desktop/x11/x11_platform.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QPointer>
@@ -7,17 +8,16 @@
 #include <xcb/randr.h>
 
 #include "desktop/logind_session_source.h"
-#include "desktop/native_renderer.h"
 #include "desktop/power_profiles_source.h"
 #include "desktop/screen_sleep_source.h"
+#include "desktop/x11/display_claim.h"
 #include "desktop/x11/ewmh_coverage_source.h"
-#include "desktop/x11/qt_screen_source.h"
+#include "desktop/qt/qt_screen_source.h"
+#include "desktop/qt/qt_window_renderers.h"
 #include "desktop/x11/randr_identity.h"
 #include "desktop/x11/x11_desktop_window.h"
 #include "desktop/x11/x11_display_sleep.h"
 #include "desktop/x11/x11_events.h"
-#include "view/gl_setup.h"
-#include "view/qt_window_view.h"
 
 namespace glimfen {
 
@@ -62,11 +62,7 @@ DesktopPlatform makeX11Platform(bool useGl)
 {
     // The render device draws with the windows' GL context; without one the windows cannot
     // show the native renderer, and Qt Quick's GL renderer would not start either.
-    QtGlContext* context = useGl ? startRendering("glimfen-desktop") : nullptr;
-    if (!context)
-        // Qt Quick (the panel's and the web page's windows, in libraries opened later) draws
-        // with its software renderer.
-        qputenv("QT_QUICK_BACKEND", "software");
+    QtGlContext* context = startQtWindowRendering(useGl);
 
     std::shared_ptr<X11Events> x11 = X11Events::open();
     if (!x11)
@@ -99,16 +95,27 @@ DesktopPlatform makeX11Platform(bool useGl)
     return p;
 }
 
-void useQtWindowRenderers(DesktopPlatform& p, QtGlContext* context)
+std::optional<DesktopPlatform> makeX11Host(const HostOptions& options, DesktopRefusal* refusal)
 {
-    p.useRenderDevice(context != nullptr);
-    if (context)
-        p.makeRenderer = [context](WindowHost& host) -> std::unique_ptr<BackgroundRenderer> {
-            ViewSurface* surface = host.surface();
-            if (!surface)
-                return nullptr;
-            return std::make_unique<NativeRenderer>(std::make_unique<QtWindowView>(*surface, *context));
-        };
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        *refusal = {QStringLiteral("needs an X11 display (the platform is \"%1\")").arg(QGuiApplication::platformName()),
+                    false};
+        return std::nullopt;
+    }
+    QString why;
+    std::shared_ptr<DisplayClaim> claim = DisplayClaim::take(&why);
+    if (!claim) {
+        *refusal = {why, false};
+        return std::nullopt;
+    }
+    claim->onLost = [] {
+        qWarning("glimfen-desktop: another Glimfen Desktop took over the desktop of this display: this one stops");
+        QCoreApplication::exit(1);
+    };
+    DesktopPlatform p = makeX11Platform(!options.webRenderer);
+    p.makePage = options.webPages;
+    p.displayClaim = std::move(claim);
+    return p;
 }
 
 } // namespace glimfen

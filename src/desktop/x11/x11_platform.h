@@ -4,7 +4,10 @@
 // saver and DPMS, EWMH coverage, and X11 desktop windows whose renderers present through
 // the process's one Qt GL context.
 
+#include <optional>
+
 #include "desktop/desktop_controller.h"
+#include "desktop/host_choice.h"
 
 namespace glimfen {
 
@@ -13,10 +16,10 @@ namespace glimfen {
 // with its software renderer. The windows' pages come from the web host (desktop/web/).
 DesktopPlatform makeX11Platform(bool useGl);
 
-class QtGlContext;
-// Hosts whose windows are Qt windows (here and the GNOME host): the render device takes
-// the process's Qt GL context (none: the native path is not taken) and each window's
-// renderer draws through it.
-void useQtWindowRenderers(DesktopPlatform& p, QtGlContext* context);
+// The X11 host's factory in the hosts' table: needs Qt on xcb, takes the display's claim
+// (one instance draws a display, whichever session bus it runs with: display_claim.h; an
+// instance whose claim is taken from it exits with 1), then the platform, whose windows
+// show the web page where the native renderer cannot run.
+std::optional<DesktopPlatform> makeX11Host(const HostOptions& options, DesktopRefusal* refusal);
 
 } // namespace glimfen

@@ -266,34 +266,38 @@ ThemedPane {
                     title: "Install Screen Saver…"
                     onActivated: root.actions.saver()
                 }
-                PanelButton {
-                    objectName: "gnomeExtensionButton"
-                    visible: root.actions.gnomeExtensionOffered
-                    icon: "glimfen-desktop-symbolic"
-                    title: "Use the GNOME Shell Extension"
-                    onActivated: root.actions.useGnomeExtension()
-                }
-                PanelButton {
-                    objectName: "plasmaWallpaperButton"
-                    visible: root.actions.plasmaWallpaperOffered
-                    icon: "app"
-                    title: "Use as Plasma wallpaper"
-                    onActivated: root.actions.usePlasmaWallpaper()
-                }
-                Text {
-                    objectName: "plasmaNote"
-                    visible: text.length > 0
-                    text: root.actions.plasmaNote
-                    textFormat: Text.PlainText
-                    wrapMode: Text.WordWrap
-                    font: Theme.caption
-                    color: Brand.secondaryText
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 8
-                    Layout.rightMargin: 8
-                    Layout.bottomMargin: 4
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                // What the desktop's host offers: a button and a sentence under it per row.
+                Repeater {
+                    model: root.actions.offers
+                    delegate: ColumnLayout {
+                        id: offer
+                        required property var modelData
+                        visible: offer.modelData.text.length > 0 || offer.modelData.note.length > 0
+                        Layout.fillWidth: true
+                        spacing: 2
+                        PanelButton {
+                            objectName: offer.modelData.id + "Button"
+                            visible: offer.modelData.text.length > 0
+                            icon: offer.modelData.icon
+                            title: offer.modelData.text
+                            onActivated: root.actions.offer(offer.modelData.id)
+                        }
+                        Text {
+                            objectName: offer.modelData.id + "Note"
+                            visible: text.length > 0
+                            text: offer.modelData.note
+                            textFormat: Text.PlainText
+                            wrapMode: Text.WordWrap
+                            font: Theme.caption
+                            color: Brand.secondaryText
+                            Layout.fillWidth: true
+                            Layout.leftMargin: 8
+                            Layout.rightMargin: 8
+                            Layout.bottomMargin: 4
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                    }
                 }
                 PanelButton {
                     objectName: "updatesButton"

@@ -1,6 +1,6 @@
 #pragma once
-// The screens as Qt sees them (one QScreen per RandR monitor on X11), with their
-// identities; changes (added, removed, moved, resized, a new primary) arrive together
+// The screens as Qt sees them (one QScreen per RandR monitor on X11, per output on
+// Wayland), primary first, with their identities; changes (added, removed, moved, resized, a new primary) arrive together
 // at most once per pass of the event loop.
 //
 // Qt does not always say when a RandR monitor changes: a monitor taken away and set again

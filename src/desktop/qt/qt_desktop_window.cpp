@@ -1,4 +1,4 @@
-#include "desktop/qt_desktop_window.h"
+#include "desktop/qt/qt_desktop_window.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,6 @@
-#include "desktop/x11/qt_screen_source.h"
+#include "desktop/qt/qt_screen_source.h"
+
+#include <algorithm>
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -83,6 +85,8 @@ std::vector<ScreenInfo> QtScreenSource::screens()
     const GlobalSpace space(primaryGeometry);
     for (ScreenInfo& info : list)
         info.frame = space.frame(info.geometry);
+    // Qt lists its primary screen first; the list promises it whatever Qt does.
+    std::stable_partition(list.begin(), list.end(), [primary](const ScreenInfo& info) { return info.screen == primary; });
     return list;
 }
 
