@@ -27,21 +27,29 @@ private:
 };
 
 // The render thread that ended last (or is ending): the next one waits for it, and the
-// process for the last one at its exit.
+// application for the last one as it goes (before the driver's libraries are finalised
+// at the process's exit, which the ending thread may still be using).
 std::shared_ptr<QThread> g_ending;
 
+void waitForTheEnding()
+{
+    if (g_ending)
+        g_ending->wait();
+}
+
 struct WaitAtExit {
-    ~WaitAtExit()
-    {
-        if (g_ending)
-            g_ending->wait();
-    }
+    ~WaitAtExit() { waitForTheEnding(); }
 } g_waitAtExit;
 
 } // namespace
 
 RenderThread::RenderThread(std::function<void()> last) : m_target(new QObject), m_last(std::move(last))
 {
+    static const bool waited = [] {
+        qAddPostRoutine(waitForTheEnding);
+        return true;
+    }();
+    (void)waited;
     auto loop = std::make_shared<Loop>(m_target);
     loop->setObjectName(QStringLiteral("glimfen-render"));
     m_target->moveToThread(loop.get());

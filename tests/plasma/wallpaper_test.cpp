@@ -520,10 +520,18 @@ TEST_F(Wallpaper, readsTheSettingsOnlyAndOffTheGuiThread)
 // settings reader), and the wallpaper chosen again draws again.
 TEST(WallpaperThreads, theLastItemLeavesNoThreadBehindAndTheWallpaperDrawsAgainWhenChosenAgain)
 {
+    // A thread that ends while it is listed is not counted (the render thread ends by itself).
     auto threads = [] {
         std::multiset<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
-            names.insert(fileBytes((e.path() / "comm").string()));
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+            char name[64];
+            const int fd = ::open((e.path() / "comm").c_str(), O_RDONLY | O_CLOEXEC);
+            const ssize_t n = fd >= 0 ? ::read(fd, name, sizeof name) : -1;
+            if (fd >= 0)
+                ::close(fd);
+            if (n > 0)
+                names.insert(std::string(name, std::size_t(n)));
+        }
         return names;
     };
     // What plasmashell has before it ever shows our wallpaper: its buses, a Qt Quick scene.
