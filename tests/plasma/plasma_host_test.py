@@ -567,6 +567,12 @@ def main():
     check(changed(a, default, MIDDLE) > 10, "the style shows, not Plasma's default wallpaper (%.1f)"
           % changed(a, default, MIDDLE))
     check(changed(a, b, MIDDLE) > 0.5, "two screenshots a second apart differ (%.2f)" % changed(a, b, MIDDLE))
+    # What plasmashell spends while the plugin draws within its budget (reported).
+    shell0 = cpu_seconds(shell.pid)
+    time.sleep(10)
+    budget = [l.strip() for l in log_text("plasmashell").splitlines() if "budget:" in l]
+    print("      plasmashell's CPU with our wallpaper drawing: %.1f %% of one core over 10 s (%s)"
+          % ((cpu_seconds(shell.pid) - shell0) * 10, budget[-1] if budget else "no budget line"), flush=True)
 
     # A left strip for this screen: the left edge goes dark, the desktop's icon stays over it.
     strip = ('{"left":{"on":true,"width":220,"fade":20,"darkness":1},'
