@@ -28,18 +28,19 @@ private:
 
 // The render thread that ended last (or is ending): the next one waits for it, and the
 // application for the last one as it goes (before the driver's libraries are finalised
-// at the process's exit, which the ending thread may still be using).
-std::shared_ptr<QThread> g_ending;
+// at the process's exit, which the ending thread may still be using). Never destroyed
+// itself, so that a hub that goes during the process's exit still finds it.
+std::shared_ptr<QThread>& ending()
+{
+    static auto* last = new std::shared_ptr<QThread>;
+    return *last;
+}
 
 void waitForTheEnding()
 {
-    if (g_ending)
-        g_ending->wait();
+    if (ending())
+        ending()->wait();
 }
-
-struct WaitAtExit {
-    ~WaitAtExit() { waitForTheEnding(); }
-} g_waitAtExit;
 
 } // namespace
 
@@ -50,10 +51,15 @@ RenderThread::RenderThread(std::function<void()> last) : m_target(new QObject), 
         return true;
     }();
     (void)waited;
-    auto loop = std::make_shared<Loop>(m_target);
+    // Whoever lets the thread's object go last waits for the thread first (it has ended
+    // by then, but during the process's exit).
+    std::shared_ptr<Loop> loop(new Loop(m_target), [](Loop* l) {
+        l->wait();
+        delete l;
+    });
     loop->setObjectName(QStringLiteral("glimfen-render"));
     m_target->moveToThread(loop.get());
-    std::shared_ptr<QThread> previous = std::move(g_ending);
+    std::shared_ptr<QThread> previous = std::move(ending());
     m_thread = loop;
     loop->start();
     if (previous)
@@ -71,7 +77,10 @@ RenderThread::~RenderThread()
             last();
         QThread::currentThread()->quit();
     });
-    g_ending = std::move(m_thread);
+    // Without an application (the process exiting) there is no GUI thread to keep going.
+    if (!QCoreApplication::instance())
+        m_thread->wait();
+    ending() = std::move(m_thread);
 }
 
 void RenderThread::post(std::function<void()> task)
