@@ -280,15 +280,16 @@ void WallpaperHub::startRenderer()
     m_thread->post([path = m_shaderPath, generation = m_generation] {
         QString failure;
         ModuleGlContext* context = startDevice(path, &failure);
-        RenderThread::toGui([generation, context, failure] {
+        std::string name = context ? context->name() : "";
+        RenderThread::toGui([generation, context, failure, name] {
             // A hub gone meanwhile leaves the device to its render thread's end.
             if (g_hub && g_hub->m_generation == generation)
-                g_hub->deviceStarted(context, failure);
+                g_hub->deviceStarted(context, failure, name);
         });
     });
 }
 
-void WallpaperHub::deviceStarted(ModuleGlContext* context, const QString& failure)
+void WallpaperHub::deviceStarted(ModuleGlContext* context, const QString& failure, const std::string& renderer)
 {
     m_starting = false;
     setFailure(failure);
@@ -319,6 +320,10 @@ void WallpaperHub::deviceStarted(ModuleGlContext* context, const QString& failur
         return std::make_unique<ItemHost>(item(s.displayID), s.geometry);
     };
     p.useRenderDevice(true);
+    // As the render thread found the device: the GUI thread asks the device nothing (its
+    // lock is the render thread's too).
+    p.nativeAvailable = [] { return true; };
+    p.glRenderer = [renderer] { return renderer; };
     // plasmashell's heap is not ours to trim, and trimming a large one takes its GUI thread long.
     p.trimHeap = false;
     p.makeRenderer = [this, context](WindowHost& host) -> std::unique_ptr<BackgroundRenderer> {

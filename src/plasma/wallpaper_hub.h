@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QPointer>
@@ -84,7 +85,8 @@ private:
     // The device and the controller, when the settings have been read and none runs yet.
     // The device is set up on the render thread; the controller is made when it is.
     void startRenderer();
-    void deviceStarted(ModuleGlContext* context, const QString& failure);
+    // renderer: the device's GL_RENDERER text, for the CPU budget.
+    void deviceStarted(ModuleGlContext* context, const QString& failure, const std::string& renderer);
     void stopRenderer();
     void setFailure(const QString& failure);
     void watchFiles();
