@@ -8,8 +8,6 @@ namespace glimfen::plasma {
 
 namespace {
 
-thread_local bool t_renderThread = false;
-
 class Loop final : public QThread {
 public:
     explicit Loop(QObject* target) : m_target(target) {}
@@ -17,7 +15,6 @@ public:
 protected:
     void run() override
     {
-        t_renderThread = true;
         exec();
         delete m_target;
     }
@@ -92,11 +89,6 @@ void RenderThread::toGui(std::function<void()> task)
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
-}
-
-bool RenderThread::current()
-{
-    return t_renderThread;
 }
 
 } // namespace glimfen::plasma

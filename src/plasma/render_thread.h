@@ -29,8 +29,6 @@ public:
     void post(std::function<void()> task);
     // Runs `task` on the GUI thread, from its event loop (from any thread).
     static void toGui(std::function<void()> task);
-    // The calling thread is a render thread.
-    static bool current();
 
 private:
     std::shared_ptr<QThread> m_thread;
