@@ -45,6 +45,7 @@ ItemRenderer::~ItemRenderer()
     QObject::disconnect(m_width);
     QObject::disconnect(m_height);
     QObject::disconnect(m_placement);
+    m_frames->detach();
     // The renderer and everything it made with the device go on the render thread.
     m_thread.post([side = std::move(m_side)] {
         side->view = nullptr;

@@ -36,8 +36,10 @@ public:
     // The view paused or went on: the item is told after the frames put in before.
     void running(bool running);
 
-    // GUI thread: the frame put in last, shown on the item.
+    // GUI thread: the frame put in last, shown on the item; and no more of them (the
+    // renderer is gone, and frames still on their way are not shown).
     void take();
+    void detach() { m_item = nullptr; }
 
 private:
     QPointer<WallpaperItem> m_item; // GUI thread only
