@@ -1,17 +1,55 @@
 #include "plasma/item_view.h"
 
 #include <algorithm>
-
-#include <QImage>
-#include <QQuickWindow>
+#include <utility>
 
 #include "plasma/module_context.h"
+#include "plasma/render_thread.h"
 #include "plasma/wallpaper_item.h"
 #include "render/device.h"
 
 namespace glimfen::plasma {
 
-ItemView::ItemView(WallpaperItem& item, ModuleGlContext& context) : m_item(&item), m_context(context)
+FrameHandover::FrameHandover(WallpaperItem& item) : m_item(&item) {}
+
+void FrameHandover::put(QImage frame)
+{
+    bool tell;
+    {
+        std::lock_guard lock(m_lock);
+        std::swap(m_frame, frame);
+        tell = !std::exchange(m_told, true);
+    }
+    // `frame` now holds the one replaced, let go outside the lock.
+    if (tell)
+        RenderThread::toGui([self = shared_from_this()] { self->take(); });
+}
+
+void FrameHandover::running(bool running)
+{
+    RenderThread::toGui([self = shared_from_this(), running] {
+        if (self->m_item)
+            self->m_item->setRunning(running);
+    });
+}
+
+void FrameHandover::take()
+{
+    std::unique_lock lock(m_lock, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        RenderThread::toGui([self = shared_from_this()] { self->take(); });
+        return;
+    }
+    QImage frame = std::move(m_frame);
+    m_frame = QImage();
+    m_told = false;
+    lock.unlock();
+    if (m_item && !frame.isNull())
+        m_item->showFrame(std::move(frame));
+}
+
+ItemView::ItemView(std::shared_ptr<FrameHandover> frames, ModuleGlContext& context, render::SizeF bounds, double scale)
+    : m_frames(std::move(frames)), m_context(context), m_bounds(bounds), m_scale(scale)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { frame(); });
@@ -19,17 +57,10 @@ ItemView::ItemView(WallpaperItem& item, ModuleGlContext& context) : m_item(&item
 
 ItemView::~ItemView() = default;
 
-render::SizeF ItemView::bounds() const
+void ItemView::setPlacement(render::SizeF bounds, double scale)
 {
-    if (!m_item)
-        return {1, 1};
-    return {std::max(m_item->width(), 1.0), std::max(m_item->height(), 1.0)};
-}
-
-double ItemView::backingScale() const
-{
-    const QQuickWindow* w = m_item ? m_item->window() : nullptr;
-    return w ? w->effectiveDevicePixelRatio() : 1;
+    m_bounds = {std::max(bounds.width, 1.0), std::max(bounds.height, 1.0)};
+    m_scale = scale > 0 ? scale : 1;
 }
 
 void ItemView::setPaused(bool paused)
@@ -40,8 +71,8 @@ void ItemView::setPaused(bool paused)
         m_timer.stop();
     else if (!m_timer.isActive())
         m_timer.start(frameInterval(preferredFps()));
-    if (was != paused && m_item)
-        m_item->setRunning(!paused);
+    if (was != paused)
+        m_frames->running(!paused);
 }
 
 void ItemView::setPreferredFps(int fps)
@@ -66,12 +97,12 @@ void ItemView::frame()
 void ItemView::present(render::Texture& drawable)
 {
     render::Device* device = render::Device::shared();
-    if (!device || !m_item)
+    if (!device)
         return;
     QImage picture(drawableWidth(), drawableHeight(), QImage::Format_RGB32);
     if (picture.isNull() || !device->readPixelsBGRA(drawable, picture.bits(), int(picture.bytesPerLine())))
         return;
-    m_item->showFrame(std::move(picture));
+    m_frames->put(std::move(picture));
 }
 
 } // namespace glimfen::plasma

@@ -4,10 +4,10 @@
 // its context and its GL state untouched: frames are drawn into our framebuffer objects,
 // read back, and handed to the scene graph as a texture of its own.
 //
-// Where Qt Quick renders on the GUI thread (its basic render loop), its context may be
-// current there when we draw: it is released through Qt first, so Qt's own record of the
-// current context stays true and Qt makes it current again before its next frame. After
-// our work, release() leaves no context of ours current on the thread.
+// It is made and used on the module's render thread only (render_thread.h), never on the
+// GUI thread or Qt Quick's. Should a Qt context be current where it is made current, that
+// one is released through Qt first, so Qt's own record of the current context stays true.
+// After our work, release() leaves no context of ours current on the thread.
 
 #include <memory>
 #include <string>

@@ -24,9 +24,10 @@
 #include "desktop/screen_identity.h"
 #include "desktop/screen_sleep_source.h"
 #include "desktop/shared_prefs.h"
-#include "plasma/item_view.h"
+#include "plasma/item_renderer.h"
 #include "plasma/module_context.h"
 #include "plasma/module_files.h"
+#include "plasma/render_thread.h"
 #include "plasma/settings_reader.h"
 #include "plasma/wallpaper_item.h"
 #include "render/device.h"
@@ -42,10 +43,12 @@ namespace glimfen::plasma {
 namespace {
 
 std::unique_ptr<WallpaperHub> g_hub;
+int g_generations = 0;
 
 // The render device on a context of our own, ending its display with it (no one else in
 // plasmashell uses Mesa's surfaceless display); null with the reason in words when there
-// is no device, or its shaders cannot be had: then nothing of it is left.
+// is no device, or its shaders cannot be had: then nothing of it is left. On the render
+// thread, where the shader library is compiled.
 ModuleGlContext* startDevice(const std::string& shaderPath, QString* failure)
 {
     std::string why;
@@ -194,7 +197,7 @@ void WallpaperHub::coverageChanged()
         g_hub->m_coverageChanged();
 }
 
-WallpaperHub::WallpaperHub() = default;
+WallpaperHub::WallpaperHub() : m_generation(++g_generations) {}
 
 WallpaperHub::~WallpaperHub()
 {
@@ -202,6 +205,7 @@ WallpaperHub::~WallpaperHub()
     m_filesTimer.reset();
     m_reader.reset();
     stopRenderer();
+    m_thread.reset(); // the device ends on it, after the renderers; nothing here waits for that
     removePlasmaWallpaperStatus();
 }
 
@@ -216,6 +220,12 @@ void WallpaperHub::start()
     m_prefs = std::make_unique<SharedPrefs>(*m_prefsView);
     m_screensChanged = [] {};
     m_coverageChanged = [] {};
+    // The device, if one was made, is ended last on the render thread (a start whose result
+    // came after the last item went included): its context, display and the driver's threads.
+    m_thread = std::make_unique<RenderThread>([] {
+        if (render::Device::shared())
+            render::Device::end();
+    });
     watchFiles();
     m_reader = std::make_unique<SettingsReader>(m_store->path(), [this](QJsonObject content) {
         settingsRead(std::move(content));
@@ -245,8 +255,6 @@ void WallpaperHub::settingsRead(QJsonObject content)
                 if (!(strips == w->strips()))
                     w->setStrips(strips);
             }
-    if (m_context)
-        m_context->release();
 }
 
 void WallpaperHub::setFailure(const QString& failure)
@@ -265,14 +273,29 @@ void WallpaperHub::setFailure(const QString& failure)
 
 void WallpaperHub::startRenderer()
 {
-    if (m_controller || !m_settingsIn)
+    if (m_controller || m_starting || !m_settingsIn)
         return;
-    QString failure;
+    m_starting = true;
     m_shaderStamp = fileStamp(m_shaderPath);
-    m_context = startDevice(m_shaderPath, &failure);
+    m_thread->post([path = m_shaderPath, generation = m_generation] {
+        QString failure;
+        ModuleGlContext* context = startDevice(path, &failure);
+        std::string name = context ? context->name() : "";
+        RenderThread::toGui([generation, context, failure, name] {
+            // A hub gone meanwhile leaves the device to its render thread's end.
+            if (g_hub && g_hub->m_generation == generation)
+                g_hub->deviceStarted(context, failure, name);
+        });
+    });
+}
+
+void WallpaperHub::deviceStarted(ModuleGlContext* context, const QString& failure, const std::string& renderer)
+{
+    m_starting = false;
     setFailure(failure);
-    if (!m_context)
+    if (!context)
         return;
+    m_context = context;
 
     DesktopPlatform p;
     auto itemScreens = std::make_unique<ItemScreens>(*this);
@@ -297,14 +320,17 @@ void WallpaperHub::startRenderer()
         return std::make_unique<ItemHost>(item(s.displayID), s.geometry);
     };
     p.useRenderDevice(true);
+    // As the render thread found the device: the GUI thread asks the device nothing (its
+    // lock is the render thread's too).
+    p.nativeAvailable = [] { return true; };
+    p.glRenderer = [renderer] { return renderer; };
     // plasmashell's heap is not ours to trim, and trimming a large one takes its GUI thread long.
     p.trimHeap = false;
-    ModuleGlContext* const context = m_context;
-    p.makeRenderer = [context](WindowHost& host) -> std::unique_ptr<BackgroundRenderer> {
+    p.makeRenderer = [this, context](WindowHost& host) -> std::unique_ptr<BackgroundRenderer> {
         auto* h = dynamic_cast<ItemHost*>(&host);
         if (!h || !h->item())
             return nullptr;
-        return std::make_unique<NativeRenderer>(std::make_unique<ItemView>(*h->item(), *context));
+        return std::make_unique<ItemRenderer>(*m_thread, *h->item(), *context);
     };
     // No page to fall back to here.
     p.makePage = [](WindowHost&) { return std::unique_ptr<WebPage>(); };
@@ -316,18 +342,14 @@ void WallpaperHub::startRenderer()
                 i->setScreenId(s.stableID);
     };
     m_controller->start();
-    m_context->release();
 }
 
 void WallpaperHub::stopRenderer()
 {
     m_screensChanged = [] {};
     m_coverageChanged = [] {};
-    m_controller.reset(); // the renderers and everything they made with the device
-    if (m_context) {
-        m_context = nullptr;
-        render::Device::end(); // the device, its context and display, and the driver's threads
-    }
+    m_controller.reset(); // the renderers and everything they made with the device, on the render thread
+    m_context = nullptr;  // ended there too, by the render thread's last work
 }
 
 std::vector<ScreenInfo> WallpaperHub::screens() const
@@ -432,7 +454,7 @@ void WallpaperHub::filesChanged()
     watchFiles();
     m_reader->request(); // a change of the settings tries a renderer that failed again
     // So does a shader file put back or replaced.
-    if (!m_failure.isEmpty() && !m_controller && fileStamp(m_shaderPath) != m_shaderStamp)
+    if (!m_failure.isEmpty() && !m_controller && !m_starting && fileStamp(m_shaderPath) != m_shaderStamp)
         startRenderer();
 }
 

@@ -16,10 +16,13 @@
 // cannot start (no GL context, a shader file missing or not compiling) leaves the items
 // showing a plain colour, says why in the status (failure(), and the status file the
 // program reads: desktop/plasma_wallpaper.h), and is tried again when the settings or
-// the shader file change. Main (GUI) thread only.
+// the shader file change. Main (GUI) thread only: the device, the shaders' compiles, the
+// models and the frames are the render thread's (render_thread.h), which the hub starts
+// with the first item and lets end with the last, and never waits for.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QPointer>
@@ -41,6 +44,7 @@ class SharedPrefs;
 namespace glimfen::plasma {
 
 class ModuleGlContext;
+class RenderThread;
 class SettingsReader;
 class WallpaperItem;
 
@@ -79,7 +83,10 @@ private:
     WallpaperHub();
     void start();
     // The device and the controller, when the settings have been read and none runs yet.
+    // The device is set up on the render thread; the controller is made when it is.
     void startRenderer();
+    // renderer: the device's GL_RENDERER text, for the CPU budget.
+    void deviceStarted(ModuleGlContext* context, const QString& failure, const std::string& renderer);
     void stopRenderer();
     void setFailure(const QString& failure);
     void watchFiles();
@@ -92,7 +99,10 @@ private:
     };
     std::vector<Entry> m_items;
     std::uint32_t m_nextID = 1;
-    ModuleGlContext* m_context = nullptr; // owned by the render device
+    const int m_generation; // told from a later hub's by results that come back late
+    std::unique_ptr<RenderThread> m_thread;
+    bool m_starting = false;              // the device is being set up
+    ModuleGlContext* m_context = nullptr; // owned by the render device, used on the render thread only
     std::unique_ptr<DefaultsStore> m_store; // read-only: its content is the reader's
     std::unique_ptr<Prefs> m_prefsView;
     std::unique_ptr<SharedPrefs> m_prefs;

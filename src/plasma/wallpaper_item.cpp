@@ -15,7 +15,10 @@ namespace glimfen::plasma {
 WallpaperItem::WallpaperItem(QQuickItem* parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents, true);
-    connect(this, &QQuickItem::visibleChanged, this, [this] { WallpaperHub::placementChanged(*this); });
+    connect(this, &QQuickItem::visibleChanged, this, [this] {
+        emit placementChanged();
+        WallpaperHub::placementChanged(*this);
+    });
 }
 
 WallpaperItem::~WallpaperItem()
@@ -180,7 +183,10 @@ void WallpaperItem::watchWindow(QQuickWindow* window)
         }
         return;
     }
-    auto changed = [this] { WallpaperHub::placementChanged(*this); };
+    auto changed = [this] {
+        emit placementChanged();
+        WallpaperHub::placementChanged(*this);
+    };
     m_screenConnection = connect(window, &QWindow::screenChanged, this, changed);
     m_exposeConnection = connect(window, &QWindow::visibilityChanged, this, changed);
     m_registered = true;

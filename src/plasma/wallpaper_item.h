@@ -4,7 +4,8 @@
 // the frames of the renderer that the module's desktop controller (WallpaperHub) runs for
 // its screen, and a plain neutral colour when there is none (before the first frame, or
 // when the renderer cannot run: `failure` then says why). Frames reach the scene graph as textures made from the
-// pictures the renderer read back: the scene graph's context and state are never touched.
+// pictures the renderer drew and read back on the module's render thread: the GUI thread
+// only takes the latest one, and the scene graph's context and state are never touched.
 //
 // QML tells it one thing: whether a window covers its screen (`covered`), which Plasma's
 // task manager knows; the rest (the settings in desktop.json, the screen's own strips,

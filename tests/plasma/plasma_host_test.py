@@ -309,6 +309,16 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def shell_cpu(pid, when, seconds=20):
+    """Reports what plasmashell (pid) spends over `seconds`, with the budget's last word."""
+    start = cpu_seconds(pid)
+    time.sleep(seconds)
+    budget = [l.strip() for l in log_text("plasmashell").splitlines() if "budget:" in l]
+    print("      plasmashell's CPU %s: %.1f %% of one core over %d s (%s)"
+          % (when, (cpu_seconds(pid) - start) * 100 / seconds, seconds, budget[-1] if budget else "no budget line"),
+          flush=True)
+
+
 def start_plasmashell(name, settle=8, **extra):
     started = time.monotonic()
     p = start(name, ["plasmashell", "--no-respawn"], session_env(**extra))
@@ -567,6 +577,7 @@ def main():
     check(changed(a, default, MIDDLE) > 10, "the style shows, not Plasma's default wallpaper (%.1f)"
           % changed(a, default, MIDDLE))
     check(changed(a, b, MIDDLE) > 0.5, "two screenshots a second apart differ (%.2f)" % changed(a, b, MIDDLE))
+    shell_cpu(shell.pid, "with our wallpaper drawing")
 
     # A left strip for this screen: the left edge goes dark, the desktop's icon stays over it.
     strip = ('{"left":{"on":true,"width":220,"fade":20,"darkness":1},'
@@ -627,6 +638,8 @@ def main():
               "plasmashell's GUI thread stalls no worse than with Plasma's image wallpaper on this busy machine "
               "(worst %.1f ms against %.1f, 99th percentile %.1f against %.1f)"
               % (ours_stalls[0], base[0], ours_stalls[1], base[1]))
+
+    shell_cpu(shell.pid, "with our wallpaper drawing, after the minute of changes")
 
     # Back to Plasma's image wallpaper: everything of ours leaves plasmashell.
     print("      plasmashell with our wallpaper: %d threads, %.1f MB resident" % threads_ours, flush=True)

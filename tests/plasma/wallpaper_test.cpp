@@ -33,6 +33,7 @@
 #include <csignal>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <EGL/egl.h>
 #include <malloc.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -59,6 +60,20 @@ extern "C" int malloc_trim(size_t pad) __THROW
     using Trim = int (*)(size_t);
     static const auto real = reinterpret_cast<Trim>(dlsym(RTLD_NEXT, "malloc_trim"));
     return real ? real(pad) : 0;
+}
+
+// Contexts made current on the GUI (main) thread: the test program's eglMakeCurrent,
+// which the module's calls bind to as they do to malloc_trim, counts them and passes them
+// on. Qt Quick draws in software here, so every one of them is the module's.
+std::atomic<int> g_guiContexts{0};
+
+extern "C" EGLBoolean eglMakeCurrent(EGLDisplay display, EGLSurface draw, EGLSurface read, EGLContext context)
+{
+    if (context != EGL_NO_CONTEXT && ::gettid() == ::getpid())
+        ++g_guiContexts;
+    using MakeCurrent = EGLBoolean (*)(EGLDisplay, EGLSurface, EGLSurface, EGLContext);
+    static const auto real = reinterpret_cast<MakeCurrent>(dlsym(RTLD_NEXT, "eglMakeCurrent"));
+    return real ? real(display, draw, read, context) : EGL_FALSE;
 }
 
 namespace {
@@ -308,6 +323,42 @@ private:
     qint64 m_longest = 0, m_lost = 0;
 };
 
+// A guest's drawing never runs on plasmashell's GUI thread: the device is set up, every
+// style's shaders compiled, its model built and its frames drawn and read back with the
+// module's context current on a thread of its own, from the first item to the last, while
+// the user goes through every style (and pauses). The GUI thread's longest gap is reported.
+TEST(WallpaperGuest, drawsEveryStyleOffTheGuiThread)
+{
+    store().setText("style", "mesh");
+    store().setBoolean("paused", false);
+    const int before = g_guiContexts;
+    {
+        Scene scene;
+        ASSERT_NE(scene.item(), nullptr);
+        ASSERT_TRUE(scene.advance(3)) << "no frames";
+        StallMeter stalls;
+        for (const glimfen::StyleChoice& style : glimfen::styleChoices()) {
+            SCOPED_TRACE(style.id);
+            const int parses = scene.item()->property("settingsParses").toInt();
+            store().setText("style", style.id);
+            ASSERT_TRUE(spinUntil([&] { return scene.item()->property("settingsParses").toInt() > parses; }));
+            ASSERT_TRUE(scene.advance(3)) << "the style did not draw";
+        }
+        std::printf("[ stalls   ] every style in turn: longest gap %lld ms, %lld ms lost\n", stalls.longest(),
+                    stalls.lost());
+        RecordProperty("longestGapMs every style", int(stalls.longest()));
+        store().setBoolean("paused", true);
+        ASSERT_TRUE(spinUntil([&] { return !scene.running(); }));
+        store().setText("style", "snow"); // a still frame of another style
+        spinFor(300);
+        store().setBoolean("paused", false);
+        ASSERT_TRUE(spinUntil([&] { return scene.running(); }));
+        ASSERT_TRUE(scene.advance(3));
+    }
+    EXPECT_EQ(g_guiContexts - before, 0) << "the module's context was made current on the GUI thread";
+    store().setText("style", "mesh");
+}
+
 // What happens to the names in a folder (inotify): opened, read, written, made, moved,
 // removed, their attributes changed.
 class FolderEvents {
@@ -469,10 +520,18 @@ TEST_F(Wallpaper, readsTheSettingsOnlyAndOffTheGuiThread)
 // settings reader), and the wallpaper chosen again draws again.
 TEST(WallpaperThreads, theLastItemLeavesNoThreadBehindAndTheWallpaperDrawsAgainWhenChosenAgain)
 {
+    // A thread that ends while it is listed is not counted (the render thread ends by itself).
     auto threads = [] {
         std::multiset<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
-            names.insert(fileBytes((e.path() / "comm").string()));
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+            char name[64];
+            const int fd = ::open((e.path() / "comm").c_str(), O_RDONLY | O_CLOEXEC);
+            const ssize_t n = fd >= 0 ? ::read(fd, name, sizeof name) : -1;
+            if (fd >= 0)
+                ::close(fd);
+            if (n > 0)
+                names.insert(std::string(name, std::size_t(n)));
+        }
         return names;
     };
     // What plasmashell has before it ever shows our wallpaper: its buses, a Qt Quick scene.
