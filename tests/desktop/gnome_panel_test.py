@@ -352,6 +352,18 @@ def window_rows(cover_pid):
         close_window(t, s)
         check(wait_until(lambda: (focus() or [None, None])[1] == cover_pid, 10),
               f"closing it gives the focus back to the window that had it: {focus()}")
+        # As a person would, the panel is opened again once the focus has settled: on two
+        # loaded cores a panel opened the moment a window closed was seen losing the focus
+        # to the window that had it at once, and closing (XWayland; cause not found).
+        check(wait_until(lambda: focus_steady(cover_pid, 1.0), 15), "and the focus stays there")
+
+
+def focus_steady(pid, seconds):
+    """The focus is on pid's window, and still is `seconds` later."""
+    if (focus() or [None, None])[1] != pid:
+        return False
+    time.sleep(seconds)
+    return (focus() or [None, None])[1] == pid
 
 
 def quit_row(process, cover_pid):
