@@ -22,6 +22,8 @@ import time
 import dbus
 from PIL import Image, ImageChops, ImageStat
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import glimfen_test as gt  # noqa: E402 (its folder is put on the path first)
 
 
 def probe(seconds, path):
@@ -56,15 +58,10 @@ RUNTIME = os.environ["XDG_RUNTIME_DIR"]
 HOME = os.environ["HOME"]
 W, H = 1920, 1080
 
-failures = []
 procs = []
-
-
-def check(ok, what):
-    print(("ok    " if ok else "FAIL  ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
+# A failed step is counted and the run goes on, to look at every step.
+check = gt.expect
+wait = gt.wait_until
 
 
 def session_env(**extra):
@@ -76,20 +73,10 @@ def session_env(**extra):
 
 
 def start(name, args, env):
-    log = open(os.path.join(OUT, name + ".log"), "w")
-    p = subprocess.Popen(args, env=env, stdout=log, stderr=subprocess.STDOUT)
+    """A program of the session, its output in OUT/name.log."""
+    p = gt.Process(args, env=env, name=name, log_path=os.path.join(OUT, name + ".log"))
     procs.append(p)
     return p
-
-
-def wait(cond, timeout, step=0.25):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        v = cond()
-        if v:
-            return v
-        time.sleep(step)
-    return cond()
 
 
 def log_text(name):
@@ -692,11 +679,5 @@ except Exception as e:  # a failed step is reported with what was done so far
     check(False, "the run stopped: %r" % e)
 finally:
     for p in reversed(procs):
-        if p.poll() is None:
-            p.terminate()
-            try:
-                p.wait(10)
-            except subprocess.TimeoutExpired:
-                p.kill()
-print("%d failed" % len(failures))
-sys.exit(1 if failures else 0)
+        gt.end(p)
+gt.exit_with_expectations()

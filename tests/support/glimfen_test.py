@@ -45,6 +45,27 @@ def check(condition, message):
     print("ok: " + message)
 
 
+_unmet = []
+
+
+def expect(condition, message):
+    """check() for a run that goes on after a failure, to look at every step (each with its
+    screenshot): the failure is printed and counted, and the run ends with
+    exit_with_expectations()."""
+    if condition:
+        print("ok: " + message, flush=True)
+    else:
+        print("FAIL: " + message, file=sys.stderr, flush=True)
+        _unmet.append(message)
+    return condition
+
+
+def exit_with_expectations():
+    """The end of a run of expect()s: how many failed, and the exit status that says so."""
+    print(f"{len(_unmet)} failed", flush=True)
+    sys.exit(1 if _unmet else 0)
+
+
 def wait_until(condition, timeout=15.0, step=0.1):
     """The first true value of condition() within timeout seconds, else its last value."""
     end = time.monotonic() + timeout
