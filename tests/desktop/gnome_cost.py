@@ -12,27 +12,21 @@ else runs on it.
 """
 
 import argparse
-import os
 import re
 import time
 
+import glimfen_test as gt
 import gnome_test as gn
 from glimfen_test import check, wait_until
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 def shares(pids, seconds):
     """Percent of one core of each pid over the next `seconds`."""
-    before = {p: cpu_seconds(p) for p in pids}
+    before = {p: gt.cpu_seconds(p) for p in pids}
     start = time.monotonic()
     time.sleep(seconds)
     wall = time.monotonic() - start
-    return {p: 100 * (cpu_seconds(p) - before[p]) / wall for p in pids}
+    return {p: 100 * (gt.cpu_seconds(p) - before[p]) / wall for p in pids}
 
 
 def frames_per_second(seconds):

@@ -183,43 +183,9 @@ console.info("%s done");
 
 
 def accessible(name, timeout=20, app="glimfen-desktop"):
-    """The shown element of app whose accessible name starts with `name`, found as a screen
-    reader finds it (AT-SPI): (node, its rectangle inside its window (a Wayland client
-    knows no more)), or None."""
-    import gi
-    gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi
-
-    def walk(node, depth):
-        if node is None or depth > 40:
-            return None
-        try:
-            if (node.get_name() or "").startswith(name) and node.get_state_set().contains(Atspi.StateType.SHOWING):
-                e = node.get_extents(Atspi.CoordType.WINDOW)
-                if e.width > 0 and e.height > 0:
-                    return node, (e.x, e.y, e.width, e.height)
-            count = node.get_child_count()
-        except Exception:  # an element gone meanwhile
-            return None
-        for i in range(count):
-            try:
-                child = node.get_child_at_index(i)
-            except Exception:
-                continue
-            hit = walk(child, depth + 1)
-            if hit:
-                return hit
-        return None
-
-    def find():
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            a = desktop.get_child_at_index(i)
-            if a is not None and a.get_name() == app:
-                return walk(a, 0)
-        return None
-
-    return wait(find, timeout, step=0.5)
+    """The rectangle inside its window of app's shown element whose accessible name starts
+    with `name`, found as a screen reader finds it (AT-SPI), or None."""
+    return gt.control(app, re.compile("^" + re.escape(name)), timeout=timeout, in_window=True)
 
 
 def atspi_dump(app, path):
@@ -256,8 +222,7 @@ def atspi_dump(app, path):
 
 def control(name, timeout=20):
     """The rectangle of the control of glimfen-desktop's panel named `name` (above), or None."""
-    hit = accessible(name, timeout)
-    return hit[1] if hit else None
+    return accessible(name, timeout)
 
 
 def click_in_panel(rect):
@@ -290,19 +255,13 @@ def stored_style():
         return None
 
 
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 def shell_cpu(pid, when, seconds=20):
     """Reports what plasmashell (pid) spends over `seconds`, with the budget's last word."""
-    start = cpu_seconds(pid)
+    start = gt.cpu_seconds(pid)
     time.sleep(seconds)
     budget = [l.strip() for l in log_text("plasmashell").splitlines() if "budget:" in l]
     print("      plasmashell's CPU %s: %.1f %% of one core over %d s (%s)"
-          % (when, (cpu_seconds(pid) - start) * 100 / seconds, seconds, budget[-1] if budget else "no budget line"),
+          % (when, (gt.cpu_seconds(pid) - start) * 100 / seconds, seconds, budget[-1] if budget else "no budget line"),
           flush=True)
 
 
@@ -444,7 +403,7 @@ def plasma_dialog():
         atspi_dump("plasmashell", os.path.join(OUT, "atspi-plasmashell.txt"))
     shot("14-our-page-in-plasmas-dialog")
     if tile:
-        click_in(dialog[0], tile[1])
+        click_in(dialog[0], tile)
         check(wait(lambda: stored_style() == "aurora", 10), "a click on \"Aurora\" stores the style (%s)"
               % stored_style())
         time.sleep(3)
@@ -452,10 +411,10 @@ def plasma_dialog():
         apply = accessible("Apply", 5, "plasmashell")
         ok = accessible("OK", 5, "plasmashell")
         if apply:
-            click_in(dialog[0], apply[1])
+            click_in(dialog[0], apply)
             time.sleep(1)
         if ok:
-            click_in(dialog[0], ok[1])
+            click_in(dialog[0], ok)
         check(bool(ok) and wait(lambda: not dialogs(), 20, step=1), "OK closes the dialog")
         time.sleep(2)
         after_dialog = shot("16-after-the-dialog")
@@ -548,9 +507,9 @@ def main():
     shot("01c-confirmed")
     subprocess.run(["xdotool", "key", "Escape"], check=False, timeout=30, env=dict(os.environ, DISPLAY=XDISPLAY))
     time.sleep(2)
-    cpu0 = cpu_seconds(program.pid)
+    cpu0 = gt.cpu_seconds(program.pid)
     time.sleep(10)
-    used = (cpu_seconds(program.pid) - cpu0) * 1000
+    used = (gt.cpu_seconds(program.pid) - cpu0) * 1000
     check(used <= 30, "the program itself spends nothing while the plugin draws (%d ms of CPU in 10 s)" % used)
     ours = kwin_windows("glimfen-desktop")
     check(not [w for w in ours if not w["hidden"]], "and shows no window: %s" % ours)

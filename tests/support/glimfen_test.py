@@ -360,11 +360,12 @@ def accessibility_bus():
     return launcher
 
 
-def control(app, name, role=None, timeout=15.0):
+def control(app, name, role=None, timeout=15.0, in_window=False):
     """The screen rectangle (x, y, w, h) of the showing control of program `app` whose
     accessible name is `name` (a compiled pattern: whose name matches it), and of `role`
     (AT-SPI's role, such as "push button") where given; None when there is none
-    within timeout seconds."""
+    within timeout seconds. in_window: the rectangle inside its window instead (all that a
+    Wayland client knows of where it is)."""
     import gi
     gi.require_version("Atspi", "2.0")
     from gi.repository import Atspi
@@ -382,7 +383,7 @@ def control(app, name, role=None, timeout=15.0):
             return None
         try:
             if matches(node) and node.get_state_set().contains(Atspi.StateType.SHOWING):
-                e = node.get_extents(Atspi.CoordType.SCREEN)
+                e = node.get_extents(Atspi.CoordType.WINDOW if in_window else Atspi.CoordType.SCREEN)
                 if e.width > 0 and e.height > 0:
                     return (e.x, e.y, e.width, e.height)
             for i in range(node.get_child_count()):
